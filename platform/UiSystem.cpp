@@ -1,0 +1,7 @@
+#include "platform/UiSystem.h"
+
+namespace fl {
+
+void UiSystem::DispatchPointer(Engine&) {}
+
+}  // namespace fl
