@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace fl {
+
+// Authored content looked up by resource name ("SettingsData", "Levels/Level 7") in the
+// content folder.
+class Resources {
+public:
+    // Overrides the content folder; an empty path returns to the default.
+    static void SetContentFolder(std::filesystem::path folder);
+    // The override, else $FISTLINE_CONTENT when set, else the folder the build was made from.
+    static std::filesystem::path ContentFolder();
+
+    // True for a name that stays inside the content folder: not empty, no "..", not
+    // starting with '/'.
+    static bool IsValidName(std::string_view name);
+    // The file a name refers to (<content>/<name>.json), or nothing for an invalid name.
+    static std::optional<std::filesystem::path> PathOf(std::string_view name);
+
+    static bool Exists(std::string_view name);
+    // Reads and parses <content>/<name>.json; on failure says which file and why.
+    static std::optional<nlohmann::json> LoadJson(std::string_view name, std::string* error);
+};
+
+}  // namespace fl

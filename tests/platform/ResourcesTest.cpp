@@ -1,0 +1,190 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/ContentReader.h"
+#include "platform/Resources.h"
+#include "platform/Storage.h"
+#include "tests/platform/TempFolder.h"
+
+namespace fl {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// A content folder inside a temp folder, with a file just outside it that no name may reach.
+class ResourcesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        content = folder / "content";
+        fs::create_directories(content / "Levels");
+        Write(content / "SettingsData.json", R"({"otherSettings": {"fadeTime": 0.5}})");
+        Write(content / "Levels" / "Level 7.json", R"({"enemies": 12})");
+        Write(content / "Broken.json", R"({"enemies": 12,})");
+        Write(folder / "secret.json", R"({"secret": true})");
+        Resources::SetContentFolder(content);
+    }
+    void TearDown() override { Resources::SetContentFolder({}); }
+
+    static void Write(const fs::path& path, std::string_view text) {
+        ASSERT_TRUE(Storage::AtomicReplace(path, text));
+    }
+
+    test::TempFolder folder;
+    fs::path content;
+};
+
+TEST_F(ResourcesTest, LoadsByNameIncludingSubfolders) {
+    EXPECT_TRUE(Resources::Exists("SettingsData"));
+    EXPECT_TRUE(Resources::Exists("Levels/Level 7"));
+    EXPECT_FALSE(Resources::Exists("Levels/Level 8"));
+
+    std::string error;
+    auto level = Resources::LoadJson("Levels/Level 7", &error);
+    ASSERT_TRUE(level) << error;
+    EXPECT_EQ((*level)["enemies"], 12);
+}
+
+TEST_F(ResourcesTest, MissingAndBrokenFilesNameTheFile) {
+    std::string error;
+    EXPECT_FALSE(Resources::LoadJson("Levels/Level 8", &error));
+    EXPECT_NE(error.find("Level 8.json"), std::string::npos) << error;
+
+    EXPECT_FALSE(Resources::LoadJson("Broken", &error));
+    EXPECT_NE(error.find("Broken.json"), std::string::npos) << error;
+    EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+}
+
+class EscapingName : public ResourcesTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(EscapingName, IsRejected) {
+    const char* name = GetParam();
+    EXPECT_FALSE(Resources::IsValidName(name));
+    EXPECT_FALSE(Resources::Exists(name));
+    std::string error;
+    EXPECT_FALSE(Resources::LoadJson(name, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, EscapingName,
+                         testing::Values("../secret", "Levels/../../secret", "..", "/etc/passwd",
+                                         "", "Levels/"));
+
+TEST_F(ResourcesTest, ContentFolderFallsBackToEnvironmentThenBuildDefault) {
+    Resources::SetContentFolder({});
+    {
+        test::ScopedEnv env("FISTLINE_CONTENT", (folder / "elsewhere").c_str());
+        EXPECT_EQ(Resources::ContentFolder(), folder / "elsewhere");
+    }
+    test::ScopedEnv unset("FISTLINE_CONTENT", nullptr);
+    EXPECT_EQ(Resources::ContentFolder(), fs::path(FL_DEFAULT_CONTENT_DIR));
+}
+
+const json kSettings = json::parse(R"({
+    "otherSettings": {"fadeTime": 0.5, "label": "fade", "count": 3, "fast": true},
+    "punchCurve": [[0, 0], [1, 1]],
+    "badCurve": [[0, 0], [1]],
+    "tint": [1, 0.5, 0.25],
+    "glow": [1, 1, 1, 0.5],
+    "offset": [1, 2, 3],
+    "levels": [{"name": "one"}, {"name": 2}]
+})");
+
+TEST(ContentReader, ReadsFieldsByPath) {
+    ContentReader r("SettingsData.json", kSettings);
+    EXPECT_FLOAT_EQ(r.Float("otherSettings.fadeTime", 0.375f), 0.5f);
+    EXPECT_EQ(r.String("otherSettings.label"), "fade");
+    EXPECT_EQ(r.Int("otherSettings.count"), 3);
+    EXPECT_TRUE(r.Bool("otherSettings.fast"));
+    EXPECT_FLOAT_EQ(r.Float("otherSettings.count"), 3.0f);
+    EXPECT_FLOAT_EQ(r.Curve("punchCurve").Evaluate(0.5f), 0.5f);
+    EXPECT_EQ(r.Color("tint"), glm::vec4(1.0f, 0.5f, 0.25f, 1.0f));
+    EXPECT_EQ(r.Color("glow"), glm::vec4(1.0f, 1.0f, 1.0f, 0.5f));
+    EXPECT_EQ(r.Vec3("offset"), glm::vec3(1.0f, 2.0f, 3.0f));
+    EXPECT_TRUE(r.Has("otherSettings.fadeTime"));
+    EXPECT_FALSE(r.Has("otherSettings.nothing"));
+    EXPECT_FALSE(r.Has("tint.red"));
+    EXPECT_FLOAT_EQ(r.Child("otherSettings").Float("fadeTime"), 0.5f);
+    EXPECT_TRUE(r.Ok()) << r.Error();
+}
+
+TEST(ContentReader, MissingOptionalFieldsGiveFallbacksSilently) {
+    ContentReader r("SettingsData.json", kSettings);
+    EXPECT_FLOAT_EQ(r.Float("otherSettings.slowTime", 0.375f), 0.375f);
+    EXPECT_EQ(r.Int("nothing.at.all", 4), 4);
+    EXPECT_EQ(r.String("name", "none"), "none");
+    EXPECT_EQ(r.Curve("noCurve", Curve::Constant(2.0f)).Evaluate(9.0f), 2.0f);
+    EXPECT_TRUE(r.Array("noList").empty());
+    EXPECT_FLOAT_EQ(r.Child("noChild").Float("x", 1.5f), 1.5f);
+    EXPECT_TRUE(r.Ok()) << r.Error();
+}
+
+struct ReaderErrorCase {
+    const char* what;
+    void (*read)(const ContentReader&);
+    const char* error;
+};
+
+void PrintTo(const ReaderErrorCase& c, std::ostream* os) { *os << c.what; }
+
+class ContentReaderError : public testing::TestWithParam<ReaderErrorCase> {};
+
+TEST_P(ContentReaderError, NamesFileFieldAndExpectation) {
+    const auto& c = GetParam();
+    ContentReader r("SettingsData.json", kSettings);
+    c.read(r);
+    EXPECT_FALSE(r.Ok()) << c.what;
+    EXPECT_EQ(r.Error(), c.error) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContentReaderError,
+    testing::Values(
+        ReaderErrorCase{"string for a number",
+                        [](const ContentReader& r) { r.Float("otherSettings.label", 0.375f); },
+                        R"(SettingsData.json: field "otherSettings.label": expected a number, found a string)"},
+        ReaderErrorCase{"fraction for an integer",
+                        [](const ContentReader& r) { r.Int("otherSettings.fadeTime"); },
+                        R"(SettingsData.json: field "otherSettings.fadeTime": expected an integer, found 0.5)"},
+        ReaderErrorCase{"required but missing",
+                        [](const ContentReader& r) { r.RequireFloat("otherSettings.slowTime"); },
+                        R"(SettingsData.json: field "otherSettings.slowTime": missing, expected a number)"},
+        ReaderErrorCase{"path through a non-object",
+                        [](const ContentReader& r) { r.Float("tint.red"); },
+                        R"(SettingsData.json: field "tint": expected an object, found an array)"},
+        ReaderErrorCase{"short colour",
+                        [](const ContentReader& r) { r.Vec3("levels"); },
+                        R"(SettingsData.json: field "levels": expected a vector [x, y, z], found an array)"},
+        ReaderErrorCase{"bad curve",
+                        [](const ContentReader& r) { r.Curve("badCurve"); },
+                        R"(SettingsData.json: field "badCurve": expected [time, value], [time, value, in, out] or {"time", "value", "in", "out"} at index 1, found an array of 1 elements)"},
+        ReaderErrorCase{"error inside an array element",
+                        [](const ContentReader& r) {
+                            for (const auto& level : r.Array("levels")) level.String("name");
+                        },
+                        R"(SettingsData.json: field "levels[1].name": expected a string, found an integer)"},
+        ReaderErrorCase{"required inside a missing child",
+                        [](const ContentReader& r) { r.Child("audio").RequireFloat("volume"); },
+                        R"(SettingsData.json: field "audio.volume": missing, expected a number)"},
+        ReaderErrorCase{"first error is kept",
+                        [](const ContentReader& r) {
+                            r.Bool("tint");
+                            r.Float("otherSettings.label");
+                        },
+                        R"(SettingsData.json: field "tint": expected a boolean, found an array)"}));
+
+TEST(ContentReader, WrongTypeGivesTheFallback) {
+    ContentReader r("SettingsData.json", kSettings);
+    EXPECT_FLOAT_EQ(r.Float("otherSettings.label", 0.375f), 0.375f);
+    EXPECT_EQ(r.Color("offset.x", glm::vec4(0.5f)), glm::vec4(0.5f));
+}
+
+TEST(ContentReader, WholeFileNotAnObject) {
+    ContentReader r("Levels/Level 7.json", json::array({1, 2}));
+    r.Int("enemies");
+    EXPECT_EQ(r.Error(), "Levels/Level 7.json: expected an object, found an array");
+}
+
+}  // namespace
+}  // namespace fl
