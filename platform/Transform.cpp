@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/Rotation.h"
-#include "platform/SceneObject.h"
+#include "platform/Scene.h"
 
 namespace fl {
 
