@@ -5,6 +5,8 @@
 #include "platform/Component.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
+#include "platform/AnimationSystem.h"
+#include "platform/ParticleSystem.h"
 #include "platform/UiSystem.h"
 
 namespace fl {
@@ -62,7 +64,9 @@ void Engine::RunFrame() {
   RunUpdates();
   // 6. Delayed calls and routines that are due.
   scheduler_.RunDue(clock_);
-  // 7. Post-updates.
+  // 7. Animation (clip events fire here) and particles, then post-updates, which see the pose.
+  AnimationSystem::Step(*this);
+  ParticleSystem::Step(*this);
   RunPostUpdates();
   // 8. Deferred removals.
   RunRemovals();

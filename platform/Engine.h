@@ -31,7 +31,7 @@ class Engine {
   static bool HasCurrent();
 
   // One frame, in this order: clock, input, scene switch, starts, updates, delayed calls
-  // and routines, post-updates, removals, draw; then pacing.
+  // and routines, animation and particles, post-updates, removals, draw; then pacing.
   void RunFrame();
   // Runs frames until the backend asks to quit, `Quit` is called, or `maxFrames` (> 0) ran.
   void Run(long long maxFrames = 0);

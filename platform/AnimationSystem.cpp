@@ -1,0 +1,7 @@
+#include "platform/AnimationSystem.h"
+
+namespace fl {
+
+void AnimationSystem::Step(Engine&) {}
+
+}  // namespace fl

@@ -1,0 +1,7 @@
+#include "platform/ParticleSystem.h"
+
+namespace fl {
+
+void ParticleSystem::Step(Engine&) {}
+
+}  // namespace fl

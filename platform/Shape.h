@@ -1,0 +1,27 @@
+#pragma once
+// Draws a primitive or custom mesh on its object with a material.
+#include <memory>
+
+#include "platform/Component.h"
+#include "platform/Material.h"
+#include "platform/Math.h"
+
+namespace fl {
+
+class Mesh;
+
+class Shape : public Component {
+ public:
+  enum class Primitive { Box, RoundedBox, Sphere, Capsule, Cylinder, Cone, Plane, Custom };
+
+  Primitive primitive = Primitive::Box;
+  // Size in local units: box/rounded box extents; sphere diameter in x; capsule and
+  // cylinder diameter in x and height in y; cone base diameter x and height y; plane x by z.
+  Vec3 size{1.0f};
+  float cornerRadius = 0.1f;            // rounded box only
+  Material material;
+  std::shared_ptr<const Mesh> mesh;     // Custom only
+  bool castsShadow = true;              // a blob shadow on the ground under it
+};
+
+}  // namespace fl
