@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Engine.h"
+#include "platform/LogCapture.h"
 #include "platform/Templates.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
@@ -193,7 +194,9 @@ TEST_F(LifecycleTest, SceneLoadTearsDownOldSceneAndKeepsPersistentObjects) {
                           "b:post"}));
   EXPECT_EQ(engine.CurrentScene().BuildIndex(), 1);
   EXPECT_EQ(&keeper.GetScene(), &engine.PersistentScene());
+  LogCapture capture;
   EXPECT_FALSE(engine.LoadScene(7));
+  EXPECT_EQ(capture.Count(LogLevel::Error), 1);
 }
 
 TEST_F(LifecycleTest, TemplateCopyExistsWholeBeforeOnCreate) {
@@ -214,7 +217,9 @@ TEST_F(LifecycleTest, TemplateCopyExistsWholeBeforeOnCreate) {
   EXPECT_NE(a, b);
   EXPECT_TRUE(a->GetComponentInChildren<Probe>()->sawSibling);
   EXPECT_EQ(a->GetTransform().Position(), Vec3(1, 2, 3));
+  LogCapture capture;
   EXPECT_EQ(Templates::Instantiate("missing"), nullptr);
+  EXPECT_EQ(capture.Count(LogLevel::Error), 1);
   Templates::Clear();
 }
 
