@@ -1,0 +1,170 @@
+// The record side of the framework facade: the settings, the text styles, the save record
+// and the save file.
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "framework/SA.h"
+#include "framework/SaveData.h"
+#include "framework/SaveFile.h"
+#include "framework/SettingsData.h"
+#include "framework/TextSettingsData.h"
+#include "platform/Log.h"
+#include "platform/Storage.h"
+
+namespace StandardAssets {
+namespace fs = std::filesystem;
+
+std::shared_ptr<SettingsData> SA::Settings;
+std::unique_ptr<SaveData> SA::SaveData;
+std::shared_ptr<TextSettingsData> SA::TextSettingsData;
+
+namespace {
+
+// How saving stands in this run; Hide::Load starts it afresh.
+struct SaveState {
+  // An existing save file could be neither read nor moved aside: it is left exactly as it
+  // is, and nothing is written over it for the rest of the run.
+  bool disabled = false;
+  // The last save failed and its error was logged; the next success logs one line.
+  bool failing = false;
+};
+SaveState g_save;
+
+std::string UtcStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+// A name next to the save file that nothing uses yet.
+fs::path AsideName(const std::string& file) {
+  const std::string base = file + ".unreadable-" + UtcStamp();
+  fs::path candidate = base;
+  for (int n = 2; fl::Storage::Exists(candidate); ++n) candidate = base + "-" + std::to_string(n);
+  return candidate;
+}
+
+void KeepUntouched(const std::string& message) {
+  g_save.disabled = true;
+  fl::Log::Warning("SA: " + message +
+                   "; starting from a fresh record, and progress of this run will not be saved so the file "
+                   "stays as it is");
+}
+
+// Reads the save file into SA::SaveData; every failure leaves a fresh record there.
+void LoadData() {
+  const std::string& path = SA::Hide::savePath();
+  SA::SaveData = std::make_unique<StandardAssets::SaveData>();
+  if (path.empty()) return;  // no data folder; Save reports it
+
+  std::error_code ec;
+  fs::file_status status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) return;
+  if (ec) {
+    KeepUntouched("cannot look at the save file " + path + ": " + ec.message());
+    return;
+  }
+
+  std::string readError;
+  auto bytes = fl::Storage::ReadAll(path, &readError);
+  if (!bytes) {
+    KeepUntouched(readError);
+    return;
+  }
+
+  std::string decodeError;
+  if (auto record = SaveFile::Decode(*bytes, &decodeError)) {
+    *SA::SaveData = *record;
+    return;
+  }
+
+  fs::path aside = AsideName(path);
+  std::string moveError;
+  if (!fl::Storage::Move(path, aside, &moveError)) {
+    KeepUntouched("the save file " + path + " is not a save record (" + decodeError +
+                  ") and could not be moved aside: " + moveError);
+    return;
+  }
+  fl::Log::Warning("SA: the save file " + path + " is not a save record (" + decodeError + "); moved it to " +
+                   aside.string() + " and started from a fresh record");
+}
+
+// The step LoadSaveData of Load.
+void LoadSaveData() {
+  if (SA::Settings->loadSettings.loadSaveData) {
+    if (!SA::SaveData) SA::SaveData = std::make_unique<StandardAssets::SaveData>();
+    LoadData();
+  } else {
+    SA::SaveData = std::make_unique<StandardAssets::SaveData>();
+  }
+}
+
+}  // namespace
+
+// Computed from the data folder in force at each call, so a test that changes the folder
+// sees the new path; the text only changes when the folder does. Empty when there is no
+// data folder at all.
+const std::string& SA::Hide::savePath() {
+  static std::string path;
+  fs::path folder = fl::Storage::DataFolder();
+  std::string current = folder.empty() ? std::string() : (folder / "save.data").string();
+  if (current != path) path = std::move(current);
+  return path;
+}
+
+void SA::Hide::Load() {
+  g_save = SaveState{};
+  LoadSettings();
+  LoadSaveData();
+}
+
+void SA::Hide::LoadSettings() {
+  LoadSettingsData();
+  LoadTextSettings();
+}
+
+void SA::Hide::LoadSettingsData() {
+  std::string warning;
+  std::shared_ptr<SettingsData> loaded = SettingsData::LoadFromContent("SettingsData", &warning);
+  if (!warning.empty())
+    fl::Log::Warning("SA: " + warning + (loaded ? "; going on without text styles" : "; using the default settings"));
+  Settings = loaded ? std::move(loaded) : std::make_shared<SettingsData>();
+}
+
+void SA::Hide::LoadTextSettings() { TextSettingsData = Settings ? Settings->uiSettings.textStyles : nullptr; }
+
+void SA::Save() {
+  if (Settings && !Settings->loadSettings.loadSaveData) return;
+  if (g_save.disabled) return;
+
+  const std::vector<std::uint8_t> bytes = SaveFile::Encode(SaveData ? *SaveData : StandardAssets::SaveData());
+  const std::string& path = Hide::savePath();
+  std::string error;
+  bool saved = false;
+  if (path.empty()) {
+    error = "there is no data folder (HOME is not set and none was given)";
+  } else {
+    saved = fl::Storage::AtomicReplace(path, bytes, &error);
+    // The folder may not exist yet on the very first save.
+    if (!saved && !fl::Storage::Exists(fs::path(path).parent_path()) && fl::Storage::EnsureDataFolder(&error))
+      saved = fl::Storage::AtomicReplace(path, bytes, &error);
+  }
+
+  if (saved) {
+    if (g_save.failing) fl::Log::Info("SA: saving progress works again: " + path);
+    g_save.failing = false;
+  } else if (!g_save.failing) {
+    g_save.failing = true;
+    fl::Log::Error("SA: could not save progress (" + error +
+                   "); the game goes on and the next save tries again");
+  }
+}
+
+}  // namespace StandardAssets
