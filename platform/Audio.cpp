@@ -1,0 +1,103 @@
+#include "platform/Audio.h"
+
+#include <map>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/SoundSynth.h"
+
+namespace fl {
+namespace {
+
+struct State {
+  std::unique_ptr<AudioMixer> mixer;
+  std::unique_ptr<AudioOutput> output;
+  std::map<std::string, AudioClip, std::less<>> clips;
+
+  ~State() { CloseOutput(); }
+  void CloseOutput() {
+    if (output) output->Close();
+    output.reset();
+  }
+  AudioMixer& EnsureMixer() {
+    if (!mixer) mixer = std::make_unique<AudioMixer>(Audio::kDefaultSampleRate);
+    return *mixer;
+  }
+  AudioOutput& EnsureOutput() {
+    if (!output) {
+      output = std::make_unique<RecordingAudioOutput>();
+      output->Open(EnsureMixer());
+    }
+    return *output;
+  }
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+}  // namespace
+
+AudioMixer& Audio::Mixer() { return S().EnsureMixer(); }
+
+AudioOutput& Audio::Output() { return S().EnsureOutput(); }
+
+bool Audio::SetOutput(std::unique_ptr<AudioOutput> output) {
+  State& s = S();
+  s.CloseOutput();
+  if (output && output->Open(s.EnsureMixer())) {
+    s.output = std::move(output);
+    return true;
+  }
+  Log::Warning("Audio: no audio device could be opened; sounds are recorded, not played");
+  s.EnsureOutput();
+  return false;
+}
+
+RecordingAudioOutput* Audio::Recorder() { return dynamic_cast<RecordingAudioOutput*>(&Output()); }
+
+AudioMixer::VoiceId Audio::Play(const AudioClip& clip, const AudioMixer::VoiceSettings& settings, bool oneShot) {
+  if (clip.Empty()) return 0;
+  const AudioMixer::VoiceId id = Mixer().Play(clip, settings);
+  Output().SoundStarted(clip, settings.volume * settings.sourceVolume, settings.pitch, oneShot);
+  return id;
+}
+
+bool Audio::LoadSynthesisedClips(std::string* error, std::string_view resource) {
+  std::string message;
+  auto clips = SoundSynth::Load(Mixer().SampleRate(), &message, resource);
+  if (!clips) {
+    Log::Error("Audio: " + message);
+    if (error) *error = message;
+    return false;
+  }
+  for (AudioClip& c : *clips) AddClip(std::move(c));
+  return true;
+}
+
+void Audio::AddClip(AudioClip clip) {
+  auto& clips = S().clips;
+  std::string name = clip.Name();
+  auto it = clips.find(name);
+  if (it != clips.end()) it->second = std::move(clip);
+  else clips.emplace(std::move(name), std::move(clip));
+}
+
+const AudioClip* Audio::FindClip(std::string_view name) {
+  auto& clips = S().clips;
+  auto it = clips.find(name);
+  return it == clips.end() ? nullptr : &it->second;
+}
+
+int Audio::ClipCount() { return static_cast<int>(S().clips.size()); }
+
+void Audio::Reset(int sampleRate) {
+  State& s = S();
+  s.CloseOutput();
+  s.clips.clear();
+  s.mixer = std::make_unique<AudioMixer>(sampleRate);
+  s.EnsureOutput();
+}
+
+}  // namespace fl

@@ -1,0 +1,31 @@
+#pragma once
+// The output used without an audio device: nothing is heard, every started sound is recorded.
+#include <vector>
+
+#include "platform/AudioOutput.h"
+#include "platform/PlayedSound.h"
+
+namespace fl {
+
+class RecordingAudioOutput : public AudioOutput {
+ public:
+  bool Open(AudioMixer& mixer) override;
+  void Close() override;
+  bool PlaysSound() const override { return false; }
+  void SoundStarted(const AudioClip& clip, float volume, float pitch, bool oneShot) override;
+
+  const std::vector<PlayedSound>& Played() const { return played_; }
+  // How many recorded sounds used this clip.
+  int Count(const std::string& clip) const;
+  void Clear() { played_.clear(); }
+
+  // Pulls `frames` frames from the open mixer as a device would (for measuring the mix
+  // headless); writes silence when closed.
+  void Render(float* interleavedStereo, int frames);
+
+ private:
+  AudioMixer* mixer_ = nullptr;
+  std::vector<PlayedSound> played_;
+};
+
+}  // namespace fl

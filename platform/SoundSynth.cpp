@@ -1,0 +1,246 @@
+#include "platform/SoundSynth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <set>
+
+#include "platform/Resources.h"
+
+namespace fl {
+namespace {
+
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+
+// The message format ContentReader uses, for checks it cannot make itself.
+std::string FieldError(const ContentReader& r, std::string_view field, const std::string& message) {
+  std::string path = r.Path().empty() ? std::string(field) : r.Path() + "." + std::string(field);
+  return r.File() + ": field \"" + path + "\": " + message;
+}
+
+std::string Number(float v) {
+  std::string s = std::to_string(v);
+  while (s.size() > 1 && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+// splitmix64: the clip's own noise, independent of the game's shared random source.
+struct Noise {
+  std::uint64_t state;
+  float Next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    return static_cast<float>(z >> 40) / 8388607.5f - 1.0f;  // -1..1
+  }
+};
+
+std::uint64_t HashName(std::string_view name) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : name) h = (h ^ c) * 1099511628211ULL;
+  return h;
+}
+
+// Reads a field that must be above `low` (exclusive) and at most `high`.
+struct Checker {
+  const ContentReader& r;
+  std::string error;
+  float Positive(std::string_view field, float fallback, float high = 1e9f, bool required = false) {
+    float v = required ? r.RequireFloat(field) : r.Float(field, fallback);
+    if (error.empty() && r.Ok() && !(v > 0.0f && v <= high))
+      error = FieldError(r, field, "expected a number above 0 and at most " + Number(high) + ", found " + Number(v));
+    return v;
+  }
+  float NonNegative(std::string_view field, float fallback, float high = 1e9f) {
+    float v = r.Float(field, fallback);
+    if (error.empty() && r.Ok() && !(v >= 0.0f && v <= high))
+      error = FieldError(r, field, "expected a number in 0.." + Number(high) + ", found " + Number(v));
+    return v;
+  }
+  bool Failed() const { return !error.empty() || !r.Ok(); }
+  std::string Message() const { return error.empty() ? r.Error() : error; }
+};
+
+// 0 → 1 over `samples` with a raised cosine; 1 beyond.
+float Rise(float i, float samples) {
+  if (samples <= 0.0f || i >= samples) return 1.0f;
+  if (i <= 0.0f) return 0.0f;
+  return 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * i / samples);
+}
+
+bool SynthThump(const ContentReader& r, int rate, std::uint64_t seed, std::vector<float>& out, std::string* error) {
+  Checker c{r, {}};
+  const float nyquist = 0.45f * static_cast<float>(rate);
+  const float freqStart = c.Positive("freqStart", 0.0f, nyquist, true);
+  const float freqEnd = c.Positive("freqEnd", 0.0f, nyquist, true);
+  const float sweep = c.Positive("sweep", 0.03f);
+  const float toneLevel = c.NonNegative("toneLevel", 1.0f);
+  const float toneDecay = c.Positive("toneDecay", 0.08f);
+  const float noiseLevel = c.NonNegative("noiseLevel", 0.4f);
+  const float noiseDecay = c.Positive("noiseDecay", 0.03f);
+  const float noiseLowpass = c.Positive("noiseLowpass", 2500.0f, nyquist);
+  const float clickLevel = c.NonNegative("clickLevel", 0.3f);
+  const float clickFreq = c.Positive("clickFreq", 3000.0f, nyquist);
+  const float clickDecay = c.Positive("clickDecay", 0.004f);
+  const float attack = c.NonNegative("attack", 0.002f, 1.0f);
+  const float drive = c.NonNegative("drive", 1.5f, 20.0f);
+  if (c.Failed()) {
+    *error = c.Message();
+    return false;
+  }
+  Noise noise{seed};
+  const float dt = 1.0f / static_cast<float>(rate);
+  const float lowpass = 1.0f - std::exp(-kTwoPi * noiseLowpass * dt);
+  const float attackSamples = attack * static_cast<float>(rate);
+  float phase = 0.0f, filtered = 0.0f;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float t = static_cast<float>(i) * dt;
+    const float freq = freqEnd + (freqStart - freqEnd) * std::exp(-t / sweep);
+    phase += kTwoPi * freq * dt;
+    if (phase > kTwoPi) phase -= kTwoPi;
+    filtered += lowpass * (noise.Next() - filtered);
+    float s = toneLevel * std::sin(phase) * std::exp(-t / toneDecay) +
+              noiseLevel * filtered * 2.0f * std::exp(-t / noiseDecay);
+    s *= Rise(static_cast<float>(i), attackSamples);
+    s += clickLevel * std::sin(kTwoPi * clickFreq * t) * std::exp(-t / clickDecay);
+    if (drive > 0.0f) s = std::tanh(drive * s) / std::tanh(drive);
+    out[i] = s;
+  }
+  return true;
+}
+
+bool SynthTones(const ContentReader& r, int rate, std::vector<float>& out, std::string* error) {
+  struct Harmonic {
+    float ratio, level;
+  };
+  Checker c{r, {}};
+  const float nyquist = 0.45f * static_cast<float>(rate);
+  const float attack = c.NonNegative("attack", 0.003f, 1.0f);
+  const float bend = r.Float("bend", 0.0f);
+  std::vector<Harmonic> harmonics;
+  for (const ContentReader& h : r.Array("harmonics")) {
+    Checker hc{h, {}};
+    Harmonic one{hc.Positive("ratio", 0.0f, 64.0f, true), hc.NonNegative("level", 1.0f)};
+    if (hc.Failed()) {
+      *error = hc.Message();
+      return false;
+    }
+    harmonics.push_back(one);
+  }
+  if (harmonics.empty()) harmonics.push_back({1.0f, 1.0f});
+  const auto notes = r.RequireArray("notes");
+  if (c.Failed()) {
+    *error = c.Message();
+    return false;
+  }
+  if (notes.empty()) {
+    *error = FieldError(r, "notes", "expected at least one note");
+    return false;
+  }
+  const float dt = 1.0f / static_cast<float>(rate);
+  const float attackSamples = attack * static_cast<float>(rate);
+  for (const ContentReader& n : notes) {
+    Checker nc{n, {}};
+    const float freq = nc.Positive("freq", 0.0f, nyquist, true);
+    const float at = nc.NonNegative("at", 0.0f, SoundSynth::kMaxDuration);
+    const float level = nc.NonNegative("level", 1.0f);
+    const float decay = nc.Positive("decay", 0.2f);
+    if (nc.Failed()) {
+      *error = nc.Message();
+      return false;
+    }
+    const auto first = static_cast<std::size_t>(at * static_cast<float>(rate));
+    for (const Harmonic& h : harmonics) {
+      if (freq * h.ratio >= nyquist) continue;  // would fold back as a false tone
+      float phase = 0.0f;
+      for (std::size_t i = first; i < out.size(); ++i) {
+        const float t = static_cast<float>(i - first) * dt;
+        const float f = freq * h.ratio * std::exp2(bend * (static_cast<float>(i) * dt) / 12.0f);
+        out[i] += level * h.level * std::sin(phase) * std::exp(-t / decay) *
+                  Rise(static_cast<float>(i - first), attackSamples);
+        phase += kTwoPi * f * dt;
+        if (phase > kTwoPi) phase -= kTwoPi;
+      }
+    }
+  }
+  return true;
+}
+
+std::optional<AudioClip> SynthOne(const ContentReader& r, int rate, std::uint64_t fileSeed, std::string* error) {
+  Checker c{r, {}};
+  const std::string name = r.RequireString("name");
+  const std::string kind = r.RequireString("kind");
+  const float duration = c.Positive("duration", 0.0f, SoundSynth::kMaxDuration, true);
+  const float gain = c.Positive("gain", 0.8f, 1.0f);
+  const float fadeIn = c.NonNegative("fadeIn", 0.001f, 1.0f);
+  const float fadeOut = c.NonNegative("fadeOut", 0.02f, 1.0f);
+  const int ownSeed = r.Int("seed", 0);
+  if (c.Failed()) {
+    *error = c.Message();
+    return std::nullopt;
+  }
+  if (name.empty()) {
+    *error = FieldError(r, "name", "expected a non-empty name");
+    return std::nullopt;
+  }
+  std::vector<float> samples(static_cast<std::size_t>(std::lround(duration * static_cast<float>(rate))), 0.0f);
+  const std::uint64_t seed = r.Has("seed") ? static_cast<std::uint64_t>(ownSeed) : fileSeed ^ HashName(name);
+  bool ok = false;
+  if (kind == "thump") ok = SynthThump(r, rate, seed, samples, error);
+  else if (kind == "tones") ok = SynthTones(r, rate, samples, error);
+  else *error = FieldError(r, "kind", "expected \"thump\" or \"tones\", found \"" + kind + "\"");
+  if (!ok) return std::nullopt;
+
+  float peak = 0.0f;
+  for (float s : samples) peak = std::max(peak, std::fabs(s));
+  if (!(peak > 0.0f)) {
+    *error = FieldError(r, "name", "the sound \"" + name + "\" came out silent");
+    return std::nullopt;
+  }
+  const float scale = gain / peak;
+  const float n = static_cast<float>(samples.size());
+  const float inSamples = std::max(1.0f, fadeIn * static_cast<float>(rate));
+  const float outSamples = std::max(1.0f, fadeOut * static_cast<float>(rate));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const float fromEnd = n - 1.0f - static_cast<float>(i);
+    samples[i] *= scale * Rise(static_cast<float>(i), inSamples) * Rise(fromEnd, outSamples);
+  }
+  return AudioClip(name, rate, std::move(samples));
+}
+
+}  // namespace
+
+std::optional<std::vector<AudioClip>> SoundSynth::FromContent(const ContentReader& r, int sampleRate,
+                                                              std::string* error) {
+  std::string message;
+  auto fail = [&](std::string m) -> std::optional<std::vector<AudioClip>> {
+    if (error) *error = std::move(m);
+    return std::nullopt;
+  };
+  if (sampleRate < 8000 || sampleRate > 192000)
+    return fail("SoundSynth: sample rate " + std::to_string(sampleRate) + " is not usable");
+  const auto fileSeed = static_cast<std::uint64_t>(r.Int("seed", 1));
+  const auto entries = r.RequireArray("sounds");
+  if (!r.Ok()) return fail(r.Error());
+  std::vector<AudioClip> clips;
+  clips.reserve(entries.size());
+  std::set<std::string> names;
+  for (const ContentReader& e : entries) {
+    auto clip = SynthOne(e, sampleRate, fileSeed, &message);
+    if (!clip) return fail(message);
+    if (!names.insert(clip->Name()).second)
+      return fail(FieldError(e, "name", "expected a name not used before, found \"" + clip->Name() + "\""));
+    clips.push_back(std::move(*clip));
+  }
+  return clips;
+}
+
+std::optional<std::vector<AudioClip>> SoundSynth::Load(int sampleRate, std::string* error, std::string_view resource) {
+  auto json = Resources::LoadJson(resource, error);
+  if (!json) return std::nullopt;
+  return FromContent(ContentReader(std::string(resource) + ".json", std::move(*json)), sampleRate, error);
+}
+
+}  // namespace fl
