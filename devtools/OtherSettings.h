@@ -1,0 +1,9 @@
+#pragma once
+// An empty tag component that the start-up adds to the bootstrap object.
+#include "platform/Component.h"
+
+namespace StandardAssets {
+
+class OtherSettings : public fl::Component {};
+
+}  // namespace StandardAssets
