@@ -1,0 +1,15 @@
+#include "platform/KinematicRagdollSolver.h"
+
+#include "platform/RagdollCharacter.h"
+#include "platform/Transform.h"
+
+namespace fl {
+
+void KinematicRagdollSolver::Reset(RagdollCharacter& ragdoll) { Step(ragdoll, 0.0f); }
+
+void KinematicRagdollSolver::Step(RagdollCharacter& ragdoll, float) {
+  for (const RagdollCharacter::Muscle& m : ragdoll.Muscles())
+    if (m.body && m.target && m.body != m.target) m.body->SetPositionAndRotation(m.target->Position(), m.target->Rotation());
+}
+
+}  // namespace fl
