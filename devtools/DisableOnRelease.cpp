@@ -1,0 +1,14 @@
+#include "devtools/DisableOnRelease.h"
+
+#include "framework/SA.h"
+#include "framework/SettingsData.h"
+#include "platform/SceneObject.h"
+
+namespace StandardAssets {
+
+void DisableOnRelease::OnCreate() {
+  if (SA::Settings && SA::Settings->releaseSettings.buildType == SettingsData::BuildType::release)
+    Owner().SetActive(false);
+}
+
+}  // namespace StandardAssets
