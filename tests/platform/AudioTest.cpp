@@ -5,6 +5,7 @@
 #include <numbers>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Audio.h"
@@ -137,6 +138,36 @@ TEST(AudioMixer, ManyLoudVoicesNeverGoAboveFullScale) {
   const auto out = Render(mixer, 24000, 256);
   EXPECT_LE(Peak(out), AudioMixer::kCeiling + 1e-6f);
   EXPECT_GT(Rms(out, 12000, 24000), 0.2f) << "limited, not silenced";
+}
+
+TEST(AudioMixer, MixesOnAnotherThreadWhileTheGameStartsAndBendsVoices) {
+  AudioMixer mixer;
+  const AudioClip clip = Sine(330.0f, 0.05f, 48000, 0.9f);
+  const std::uint32_t source = AudioMixer::NewSourceId();
+  float peak = 0.0f;
+  bool finite = true;
+  std::thread device([&] {
+    std::vector<float> out(2 * 256);
+    for (int i = 0; i < 400; ++i) {
+      mixer.Mix(out.data(), 256);
+      for (float x : out) {
+        finite = finite && std::isfinite(x);
+        peak = std::max(peak, std::fabs(x));
+      }
+    }
+  });
+  AudioMixer::VoiceSettings s;
+  s.source = source;
+  s.volume = 3.0f;
+  for (int i = 0; i < 2000; ++i) {
+    const auto id = mixer.Play(clip, s);
+    mixer.SetSource(source, 0.5f + 0.0002f * static_cast<float>(i), 1.0f + 0.0005f * static_cast<float>(i), i % 7 == 0);
+    if (i % 3 == 0) mixer.Stop(id);
+  }
+  device.join();
+  EXPECT_TRUE(finite);
+  EXPECT_LE(peak, AudioMixer::kCeiling + 1e-6f);
+  EXPECT_LE(mixer.ActiveVoiceCount(), AudioMixer::kVoiceCount);
 }
 
 TEST(AudioMixer, MuteAndStopFadeOutWithinTheGlide) {
