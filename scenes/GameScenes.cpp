@@ -1,0 +1,15 @@
+#include "scenes/GameScenes.h"
+
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "scenes/GameScene.h"
+#include "scenes/StartupScene.h"
+
+namespace fl {
+
+void RegisterGameScenes(Engine& engine) {
+  engine.RegisterScene(0, "StartupScene", [](Scene& scene) { BuildStartupScene(scene); });
+  engine.RegisterScene(1, "GameScene", [](Scene& scene) { BuildGameScene(scene); });
+}
+
+}  // namespace fl

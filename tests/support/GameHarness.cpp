@@ -1,0 +1,172 @@
+#include "tests/support/GameHarness.h"
+
+#include <atomic>
+#include <cmath>
+#include <string>
+
+#include <unistd.h>
+
+#include "framework/FadeScript.h"
+#include "framework/Initialize.h"
+#include "framework/LoadFillBar.h"
+#include "framework/LoadScript.h"
+#include "framework/PanelManager.h"
+#include "framework/SA.h"
+#include "framework/SaveData.h"
+#include "framework/SettingsData.h"
+#include "framework/TextSettingsData.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+#include "platform/Services.h"
+#include "platform/Storage.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "progression/GameManager.h"
+#include "scenes/GameScenes.h"
+#include "scenes/StartupScene.h"
+#include "telemetry/EventScript.h"
+
+namespace fl::test {
+
+namespace {
+
+// Sits on the bootstrap object right after the bootstrap component, so it is created just
+// after start-up has loaded the settings and before any other object of scene 0 reads them.
+class SettingsOverride : public fl::Component {
+ public:
+  explicit SettingsOverride(std::function<void(StandardAssets::SettingsData&)> change)
+      : change_(std::move(change)) {}
+  void OnCreate() override {
+    using StandardAssets::SA;
+    if (applied_ || !SA::Settings) return;
+    applied_ = true;
+    // A copy, so that nothing shared with the loaded asset changes.
+    SA::Settings = std::make_shared<StandardAssets::SettingsData>(*SA::Settings);
+    change_(*SA::Settings);
+  }
+
+ private:
+  std::function<void(StandardAssets::SettingsData&)> change_;
+  bool applied_ = false;
+};
+
+std::filesystem::path FreshFolder() {
+  static std::atomic<int> counter{0};
+  auto path = std::filesystem::temp_directory_path() /
+              ("fl-game-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(path);
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+}  // namespace
+
+GameHarness::GameHarness() : GameHarness(Options{}) {}
+
+GameHarness::GameHarness(Options options) : options_(std::move(options)) {
+  ResetStatics();
+  dataFolder_ = FreshFolder();
+  fl::Storage::SetDataFolder(dataFolder_);
+  log_ = std::make_unique<fl::LogCapture>();
+
+  fl::Services::ResetToDefaults();
+  if (options_.recordServices) {
+    auto analytics = std::make_unique<fl::RecordingAnalytics>();
+    auto appEvents = std::make_unique<fl::RecordingAppEvents>();
+    analytics_ = analytics.get();
+    appEvents_ = appEvents.get();
+    fl::Services::SetAnalytics(std::move(analytics));
+    fl::Services::SetAppEvents(std::move(appEvents));
+  }
+  auto haptics = std::make_unique<fl::RecordingHaptics>();
+  haptics_ = haptics.get();
+  fl::Services::SetHaptics(std::move(haptics));
+
+  backend_ = std::make_unique<fl::HeadlessBackend>(options_.frameTime);
+  engine_ = std::make_unique<fl::Engine>(*backend_);
+  fl::RegisterGameScenes(*engine_);
+
+  if (options_.loadingBar || options_.settings) {
+    auto bar = options_.loadingBar;
+    auto change = options_.settings;
+    engine_->RegisterScene(0, "Startup", [bar, change](fl::Scene& scene) {
+      if (bar)
+        BuildStartupScene(scene, *bar);
+      else
+        BuildStartupScene(scene);
+      if (change)
+        if (fl::SceneObject* boot = scene.Find(kBootstrapObjectName))
+          boot->AddComponent<SettingsOverride>(change);
+    });
+  }
+  if (options_.loadFirstScene) engine_->LoadScene(0);
+}
+
+GameHarness::~GameHarness() {
+  engine_.reset();
+  backend_.reset();
+  ResetStatics();
+  fl::Services::ResetToDefaults();
+  analytics_ = nullptr;
+  appEvents_ = nullptr;
+  haptics_ = nullptr;
+  log_.reset();
+  fl::Storage::SetDataFolder({});
+  std::error_code ec;
+  std::filesystem::remove_all(dataFolder_, ec);
+}
+
+fl::Scene& GameHarness::CurrentScene() { return engine_->CurrentScene(); }
+
+void GameHarness::RunFrames(int frames) {
+  for (int i = 0; i < frames; ++i) engine_->RunFrame();
+}
+
+void GameHarness::RunSeconds(double seconds) {
+  const double frameTime = backend_->FrameTimeSetting();
+  const int frames = static_cast<int>(std::ceil(seconds / frameTime - 1e-9));
+  RunFrames(frames);
+}
+
+bool GameHarness::RunUntil(const std::function<bool()>& done, int maxFrames) {
+  for (int i = 0; i < maxFrames; ++i) {
+    engine_->RunFrame();
+    if (done()) return true;
+  }
+  return false;
+}
+
+bool GameHarness::InScene(int buildIndex) { return engine_->CurrentScene().BuildIndex() == buildIndex; }
+
+void GameHarness::Tap(fl::Vec2 position) { backend_->Tap(position); }
+
+void GameHarness::ResetStatics() {
+  using namespace StandardAssets;
+  SA::instance = nullptr;
+  SA::Init = nullptr;
+  SA::Settings.reset();
+  SA::SaveData.reset();
+  SA::TextSettingsData.reset();
+  SA::SetIsGame(false);
+  LoadScript::ResetStatics();
+  FadeScript::fadeScript = nullptr;
+  LoadFillBar::loadFillBar = nullptr;
+  PanelManager::manager = nullptr;
+  EventScript::eventScript = nullptr;
+  EventScript::debug_ = true;
+  GameManager::instance = nullptr;
+  GameManager::canPlayHaptic = false;
+}
+
+fl::Color FadeColor(const StandardAssets::FadeScript& fade) {
+  return fade.image ? fade.image->Color() : fl::Color(-1.0f);
+}
+
+float FadeAlpha(const StandardAssets::FadeScript& fade) { return FadeColor(fade).a; }
+
+bool FadeCatchesPointer(const StandardAssets::FadeScript& fade) {
+  return fade.image && fade.image->CatchesPointer();
+}
+
+}  // namespace fl::test
