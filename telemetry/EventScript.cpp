@@ -59,13 +59,9 @@ void EventScript::LevelStart(std::string_view eventName) {
 void EventScript::LevelEnd(fl::FieldMap& infos) {
   const float seconds = StartCountLevelTime(false);
   infos.Add("time", static_cast<int>(seconds));
-  const fl::FieldValue* result = infos.Find("result");
-  const std::string text = result ? fl::ToText(*result) : std::string{};
-  // Completed and failed levels go out under the same app event name.
-  if (text == "True" || text == "win")
-    fl::Services::AppEvents().AppEvent("levelFinish", infos);
-  else
-    fl::Services::AppEvents().AppEvent("levelFinish", infos);
+  // A won level ("True" or "win") and a lost one go out as the same app event; only the
+  // "result" entry tells them apart.
+  fl::Services::AppEvents().AppEvent("levelFinish", infos);
   DebugValues("level_finish", &infos);
 }
 
