@@ -1,0 +1,139 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+namespace fl {
+
+namespace {
+
+bool ParseSide(std::string_view text, int* value) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, *value);
+  return ec == std::errc() && ptr == end;
+}
+
+// Whole numbers are plain digits: no sign, so "-1" is not read as a huge unsigned value.
+template <class T>
+CLI::Validator WholeNumber(T minimum, const char* what) {
+  return CLI::Validator(
+      [minimum, what](std::string& text) {
+        T value{};
+        const char* end = text.data() + text.size();
+        auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || ec != std::errc() || ptr != end || value < minimum)
+          return std::string(what) + ", got '" + text + "'";
+        return std::string();
+      },
+      "");
+}
+
+CLI::Validator PositiveSeconds() {
+  return CLI::Validator(
+      [](std::string& text) {
+        double value = 0.0;
+        const char* end = text.data() + text.size();
+        auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        if (ec != std::errc() || ptr != end || !std::isfinite(value) || value <= 0.0)
+          return "expected a positive number of seconds, got '" + text + "'";
+        return std::string();
+      },
+      "");
+}
+
+}  // namespace
+
+bool CommandLine::ParseWindowSize(const std::string& text, int* width, int* height,
+                                  std::string* error) {
+  const size_t x = text.find_first_of("xX");
+  int w = 0, h = 0;
+  if (x == std::string::npos || !ParseSide(std::string_view(text).substr(0, x), &w) ||
+      !ParseSide(std::string_view(text).substr(x + 1), &h)) {
+    if (error) *error = "expected WIDTHxHEIGHT in pixels, e.g. 450x800, got '" + text + "'";
+    return false;
+  }
+  if (w < kMinWindowSide || w > kMaxWindowSide || h < kMinWindowSide || h > kMaxWindowSide) {
+    if (error)
+      *error = "window sides must be between " + std::to_string(kMinWindowSide) + " and " +
+               std::to_string(kMaxWindowSide) + " pixels, got '" + text + "'";
+    return false;
+  }
+  *width = w;
+  *height = h;
+  return true;
+}
+
+std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCode) {
+  CommandLine cl;
+  CLI::App app{"Fistline: a one-finger arcade fighter.", "fistline"};
+  app.add_flag("--headless", cl.headless, "No window and no audio device; fixed 1/60 s frames");
+  app.add_flag("--autoplay", cl.autoplay, "The game plays itself through the inputs a person uses");
+  CLI::Option* frames = app.add_option("--frames", cl.frames, "Stop after N frames")
+                            ->type_name("N")
+                            ->check(WholeNumber(1LL, "expected a whole number of frames, 1 or more"));
+  CLI::Option* seconds =
+      app.add_option("--seconds", cl.seconds,
+                     "Stop after S seconds (game time headless, real time in a window)")
+          ->type_name("S")
+          ->check(PositiveSeconds());
+  frames->excludes(seconds);
+  std::uint64_t seed = 0;
+  CLI::Option* seedOption =
+      app.add_option("--seed", seed, "Seed of the shared random source (default: from the clock)")
+          ->type_name("N")
+          ->check(WholeNumber(std::uint64_t{0}, "expected a whole number from 0 to 2^64-1"));
+  app.add_option("--data-dir", cl.dataDir, "Folder for the save, the log and the analytics log")
+      ->type_name("DIR");
+  CLI::Option* shot =
+      app.add_option("--screenshot", cl.screenshot, "Write one frame of the window to this PNG")
+          ->type_name("FILE");
+  CLI::Option* shotFrame =
+      app.add_option("--screenshot-frame", cl.screenshotFrame, "The frame (1-based) to write")
+          ->type_name("N")
+          ->check(WholeNumber(1LL, "expected a frame number, 1 or more"));
+  shotFrame->needs(shot);
+  shot->needs(shotFrame);
+  std::string window;
+  app.add_option("--window", window, "Window size in pixels (default 450x800)")
+      ->type_name("WxH")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            int w = 0, h = 0;
+            std::string error;
+            return CommandLine::ParseWindowSize(text, &w, &h, &error) ? std::string() : error;
+          },
+          ""));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    *exitCode = code == 0 ? 0 : 1;
+    return std::nullopt;
+  }
+
+  auto usageError = [&](const std::string& message) {
+    std::cerr << message << "\nRun with --help for more information.\n";
+    *exitCode = 1;
+    return std::nullopt;
+  };
+  if (seedOption->count() > 0) cl.seed = seed;
+  if (!window.empty())
+    cl.windowGiven = ParseWindowSize(window, &cl.windowWidth, &cl.windowHeight, nullptr);
+  if (cl.headless && !cl.screenshot.empty())
+    return usageError(
+        "--screenshot needs a window and does not work with --headless; to render without a "
+        "screen, run with SDL_VIDEODRIVER=offscreen instead");
+  if (!cl.screenshot.empty() && cl.frames > 0 && cl.screenshotFrame > cl.frames)
+    return usageError("--screenshot-frame " + std::to_string(cl.screenshotFrame) +
+                      " is after the last frame (--frames " + std::to_string(cl.frames) + ")");
+  *exitCode = 0;
+  return cl;
+}
+
+}  // namespace fl

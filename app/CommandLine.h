@@ -1,0 +1,33 @@
+#pragma once
+// The options of the fistline program and the reading of its command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace fl {
+
+struct CommandLine {
+  bool headless = false;
+  bool autoplay = false;
+  long long frames = 0;    // 0: not given
+  double seconds = 0.0;    // 0: not given
+  std::optional<std::uint64_t> seed;
+  std::string dataDir;     // empty: the default data folder
+  std::string screenshot;  // empty: no screenshot
+  long long screenshotFrame = 0;
+  int windowWidth = 450;
+  int windowHeight = 800;
+  bool windowGiven = false;  // --window was given (headless then uses it as the screen size)
+
+  static constexpr int kMinWindowSide = 100;
+  static constexpr int kMaxWindowSide = 8192;
+
+  // Reads "WxH" with both sides in 100..8192; on failure says why.
+  static bool ParseWindowSize(const std::string& text, int* width, int* height, std::string* error);
+
+  // Reads the arguments. Returns nothing when the program should stop at once: `exitCode`
+  // is then 0 (after --help) or 1 (a usage error, already printed on stderr).
+  static std::optional<CommandLine> Parse(int argc, char** argv, int* exitCode);
+};
+
+}  // namespace fl

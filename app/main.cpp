@@ -1,0 +1,141 @@
+// The fistline program: reads the command line, picks the backend and runs the game.
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "app/CommandLine.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Services.h"
+#include "platform/Storage.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/sdl/SdlBackend.h"
+#include "platform/backend/sdl/SdlHaptics.h"
+#include "scenes/GameScenes.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+extern "C" void OnStopSignal(int) { g_stopRequested = 1; }
+
+std::uint64_t TimeSeed() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto steady = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) ^
+         (static_cast<std::uint64_t>(steady.count()) << 17);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int exitCode = 0;
+  const std::optional<fl::CommandLine> parsed = fl::CommandLine::Parse(argc, argv, &exitCode);
+  if (!parsed) return exitCode;
+  const fl::CommandLine& cl = *parsed;
+
+  if (!cl.dataDir.empty()) fl::Storage::SetDataFolder(cl.dataDir);
+  std::string error;
+  if (!fl::Storage::EnsureDataFolder(&error)) {
+    std::fprintf(stderr, "Cannot create the data folder %s: %s\n",
+                 fl::Storage::DataFolder().string().c_str(), error.c_str());
+    return 1;
+  }
+  fl::Log::SetFile(fl::Storage::DataFolder() / "fistline.log");
+
+  // Stop cleanly on Ctrl+C or a kill, so the last frame finishes and the log is complete.
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+
+  const std::uint64_t seed = cl.seed ? *cl.seed : TimeSeed();
+  fl::Random::Seed(seed);
+  fl::Log::Info(fmt::format("Random seed {}{}", seed, cl.seed ? "" : " (from the clock)"));
+  if (cl.autoplay) fl::Log::Info("Autoplay was asked for; it is not available yet");
+
+  fl::Services::ResetToDefaults();
+
+  std::unique_ptr<fl::Backend> backend;
+  fl::HeadlessBackend* headless = nullptr;
+  fl::SdlBackend* windowed = nullptr;
+  if (cl.headless) {
+    auto h = std::make_unique<fl::HeadlessBackend>();
+    if (cl.windowGiven) h->SetScreenSize(cl.windowWidth, cl.windowHeight);
+    headless = h.get();
+    backend = std::move(h);
+  } else {
+    fl::SdlOptions options;
+    options.width = cl.windowWidth;
+    options.height = cl.windowHeight;
+    auto w = fl::SdlBackend::Create(options, &error);
+    if (!w) {
+      std::fprintf(stderr,
+                   "No display available (%s). Run with --headless, or set "
+                   "SDL_VIDEODRIVER=offscreen to render without a screen.\n",
+                   error.c_str());
+      fl::Log::SetStderr(false);
+      fl::Log::Error("No display available: " + error);
+      fl::Log::SetFile({});
+      return 2;
+    }
+    if (!cl.screenshot.empty()) w->SetScreenshot(cl.screenshot, cl.screenshotFrame);
+    fl::Services::SetHaptics(std::make_unique<fl::SdlHaptics>());
+    windowed = w.get();
+    backend = std::move(w);
+  }
+
+  long long maxFrames = cl.frames;
+  if (headless && cl.seconds > 0.0) {
+    // Game time advances by one fixed frame per frame; the small margin absorbs rounding.
+    const double frames = std::ceil(cl.seconds / headless->FrameTimeSetting() - 1e-9);
+    maxFrames = frames >= 9.0e18 ? std::numeric_limits<long long>::max()
+                                 : std::max(1LL, static_cast<long long>(frames));
+  }
+  if (headless && maxFrames <= 0)
+    std::fprintf(stderr, "Running headless until interrupted (Ctrl+C); --frames or --seconds "
+                         "stop it on its own.\n");
+
+  long long ran = 0;
+  std::string stopReason = "quit";
+  {
+    fl::Engine engine(*backend);
+    fl::RegisterGameScenes(engine);
+    engine.LoadScene(0);
+    for (;;) {
+      if (g_stopRequested) {
+        stopReason = "interrupted";
+        break;
+      }
+      if (engine.QuitRequested() || backend->QuitRequested()) break;
+      if (maxFrames > 0 && ran >= maxFrames) {
+        stopReason = "frame limit";
+        break;
+      }
+      if (windowed && cl.seconds > 0.0 && engine.GetClock().RealTime() >= cl.seconds) {
+        stopReason = "time limit";
+        break;
+      }
+      engine.RunFrame();
+      ++ran;
+    }
+    fl::Log::Info(fmt::format("Stopped after {} frames ({})", ran, stopReason));
+  }
+
+  exitCode = 0;
+  if (windowed && !cl.screenshot.empty() && !windowed->ScreenshotWritten()) {
+    fl::Log::Error(fmt::format("The screenshot of frame {} was not written to {}",
+                               cl.screenshotFrame, cl.screenshot));
+    exitCode = 1;
+  }
+  // The haptics device goes before the window, so SDL shuts down with the backend.
+  fl::Services::ResetToDefaults();
+  backend.reset();
+  fl::Log::SetFile({});
+  return exitCode;
+}

@@ -1,0 +1,419 @@
+#include "platform/backend/sdl/SdlBackend.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include <fmt/format.h>
+
+// The PNG writer's own code is compiled here, with its warnings kept out of ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include "platform/Camera.h"
+#include "platform/Clock.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace fl {
+
+namespace {
+
+// The clear colour when the scene has no camera.
+constexpr Color kNoCameraColor{0.04f, 0.06f, 0.16f, 1.0f};
+
+Key KeyFromSdl(SDL_Keycode code) {
+  if (code >= SDLK_a && code <= SDLK_z)
+    return static_cast<Key>(static_cast<int>(Key::A) + static_cast<int>(code - SDLK_a));
+  if (code >= SDLK_0 && code <= SDLK_9)
+    return static_cast<Key>(static_cast<int>(Key::Num0) + static_cast<int>(code - SDLK_0));
+  if (code >= SDLK_KP_1 && code <= SDLK_KP_9)
+    return static_cast<Key>(static_cast<int>(Key::Num1) + static_cast<int>(code - SDLK_KP_1));
+  switch (code) {
+    case SDLK_KP_0: return Key::Num0;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return Key::Minus;
+    case SDLK_PERIOD:
+    case SDLK_KP_PERIOD: return Key::Period;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_F1: return Key::F1;
+    case SDLK_F2: return Key::F2;
+    case SDLK_F12: return Key::F12;
+    default: return Key::Unknown;
+  }
+}
+
+double Seconds(std::uint64_t ticks) {
+  return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// True when `name` is one of the comma-separated names in `list`.
+bool NamedIn(const char* list, const std::string& name) {
+  if (!list) return false;
+  std::string_view rest(list);
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    if (rest.substr(0, comma) == name) return true;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+struct ContextAttempt {
+  bool gles;
+  int samples;
+};
+
+}  // namespace
+
+std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options, std::string* error) {
+  std::unique_ptr<SdlBackend> backend(new SdlBackend());
+  std::string reason;
+  if (!backend->Open(options, &reason)) {
+    if (error) *error = reason;
+    return nullptr;
+  }
+  return backend;
+}
+
+bool SdlBackend::Open(const SdlOptions& options, std::string* error) {
+  if (options.width <= 0 || options.height <= 0) {
+    *error = fmt::format("window size {}x{} is not positive", options.width, options.height);
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    *error = fmt::format("no video device: {}", SDL_GetError());
+    return false;
+  }
+  videoStarted_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string driverName = driver ? driver : "unknown";
+  // Without a window system SDL falls back to a driver that shows nothing; a run that was
+  // meant to be seen must not go on invisibly, so those count only when asked for by name.
+  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool invisible = driverName == "offscreen" || driverName == "dummy";
+  if (invisible && !NamedIn(requested, driverName)) {
+    *error = fmt::format("no window system answered, only SDL's '{}' driver", driverName);
+    return false;
+  }
+
+  // Desktop GL first; the offscreen driver on some machines only offers GLES through EGL.
+  std::vector<ContextAttempt> attempts;
+  for (bool gles : {false, true}) {
+    if (options.multisample) attempts.push_back({gles, 4});
+    attempts.push_back({gles, 0});
+  }
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                       SDL_WINDOW_HIDDEN;
+  std::string failures;
+  for (const ContextAttempt& a : attempts) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        a.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.gles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
+    const std::string label =
+        fmt::format("{}{}", a.gles ? "GLES 3.0" : "OpenGL 3.3 core", a.samples ? " 4x" : "");
+
+    // The window is made per attempt: its pixel format depends on the attributes.
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+    if (!window_) {
+      failures += fmt::format("; {}: window: {}", label, SDL_GetError());
+      continue;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+      failures += fmt::format("; {}: context: {}", label, SDL_GetError());
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      continue;
+    }
+    gles_ = a.gles;
+    break;
+  }
+  if (!context_) {
+    *error = fmt::format("no OpenGL 3.3 or GLES 3.0 context on video driver '{}'{}", driverName,
+                         failures);
+    return false;
+  }
+  if (SDL_GL_MakeCurrent(window_, context_) != 0) {
+    *error = fmt::format("cannot make the GL context current: {}", SDL_GetError());
+    return false;
+  }
+  // The context must really be 3.x: an older one lacks what the renderer needs.
+  const int version = epoxy_gl_version();
+  if (version < 30) {
+    *error = fmt::format("the GL context on video driver '{}' is version {}.{}, 3.0 or newer is "
+                         "needed",
+                         driverName, version / 10, version % 10);
+    return false;
+  }
+
+  int samples = 0;
+  SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+  if (samples > 0 && !gles_) glEnable(GL_MULTISAMPLE);
+  const char* glVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const char* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  contextDescription_ = fmt::format("{}, {}", gles_ ? "GLES 3.0" : "OpenGL 3.3 core",
+                                    samples > 0 ? fmt::format("{}x multisampling", samples)
+                                                : std::string("no multisampling"));
+  Log::Info(fmt::format("Window: {} on video driver '{}' ({}; {})", contextDescription_,
+                        driverName, glVersion ? glVersion : "?", glRenderer ? glRenderer : "?"));
+
+  ApplySwapInterval(false);
+  SDL_SetWindowMinimumSize(window_, 100, 100);
+  SDL_ShowWindow(window_);
+  SDL_StartTextInput();
+  RefreshScreen();
+  return true;
+}
+
+SdlBackend::~SdlBackend() {
+  if (SDL_IsTextInputActive()) SDL_StopTextInput();
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+double SdlBackend::BeginFrame() {
+  const std::uint64_t now = SDL_GetPerformanceCounter();
+  const double seconds = frameStart_ == 0 ? 1.0 / 60.0 : Seconds(now - frameStart_);
+  frameStart_ = now;
+  return seconds;
+}
+
+void SdlBackend::RefreshScreen() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  screen_.width = w;
+  screen_.height = h;
+  // A desktop window has no cut-outs.
+  screen_.safeArea = Rect{0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)};
+}
+
+Vec2 SdlBackend::FromWindow(float x, float y) const {
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  const float sx = ww > 0 ? static_cast<float>(screen_.width) / static_cast<float>(ww) : 1.0f;
+  const float sy = wh > 0 ? static_cast<float>(screen_.height) / static_cast<float>(wh) : 1.0f;
+  return Vec2(x * sx, static_cast<float>(screen_.height) - y * sy);
+}
+
+void SdlBackend::PointerDown(Vec2 position, InputFrame& frame) {
+  position_ = position;
+  held_ = true;
+  frame.pointerDown = true;
+}
+
+void SdlBackend::PointerUp(Vec2 position, InputFrame& frame) {
+  position_ = position;
+  held_ = false;
+  pointerSource_ = PointerSource::None;
+  frame.pointerUp = true;
+}
+
+void SdlBackend::PollInput(InputFrame& frame) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event, frame);
+  frame.pointerHeld = held_;
+  frame.pointerPosition = position_;
+  frame.focused = focused_;
+}
+
+void SdlBackend::HandleEvent(const SDL_Event& event, InputFrame& frame) {
+  switch (event.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focused_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          focused_ = false;
+          // The release may never arrive once the window is left: end the press here.
+          if (held_) PointerUp(position_, frame);
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+          RefreshScreen();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      // Touches also arrive as mouse events; the finger events handle those.
+      if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+      if (pointerSource_ != PointerSource::None) break;
+      pointerSource_ = PointerSource::Mouse;
+      PointerDown(FromWindow(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
+                  frame);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+      if (pointerSource_ != PointerSource::Mouse) break;
+      PointerUp(FromWindow(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
+                frame);
+      break;
+    case SDL_MOUSEMOTION:
+      if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+      if (pointerSource_ == PointerSource::Finger) break;
+      position_ = FromWindow(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+      break;
+    case SDL_FINGERDOWN:
+      if (pointerSource_ != PointerSource::None) break;
+      pointerSource_ = PointerSource::Finger;
+      pointerFinger_ = event.tfinger.fingerId;
+      // Finger positions are normalised over the window.
+      PointerDown(Vec2(event.tfinger.x * static_cast<float>(screen_.width),
+                       (1.0f - event.tfinger.y) * static_cast<float>(screen_.height)),
+                  frame);
+      break;
+    case SDL_FINGERUP:
+      if (pointerSource_ != PointerSource::Finger || event.tfinger.fingerId != pointerFinger_) break;
+      PointerUp(Vec2(event.tfinger.x * static_cast<float>(screen_.width),
+                     (1.0f - event.tfinger.y) * static_cast<float>(screen_.height)),
+                frame);
+      break;
+    case SDL_FINGERMOTION:
+      if (pointerSource_ != PointerSource::Finger || event.tfinger.fingerId != pointerFinger_) break;
+      position_ = Vec2(event.tfinger.x * static_cast<float>(screen_.width),
+                       (1.0f - event.tfinger.y) * static_cast<float>(screen_.height));
+      break;
+    case SDL_KEYDOWN:
+      // A held key repeats; only the first press is a key going down.
+      if (event.key.repeat == 0) {
+        const Key key = KeyFromSdl(event.key.keysym.sym);
+        if (key != Key::Unknown) frame.keysDown.push_back(key);
+      }
+      break;
+    case SDL_TEXTINPUT:
+      frame.text += event.text.text;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlBackend::Draw(Engine& engine) {
+  RefreshScreen();
+  const Camera* camera = Camera::Main();
+  const Color background = camera ? camera->BackgroundColor() : kNoCameraColor;
+  glViewport(0, 0, screen_.width, screen_.height);
+  glClearColor(background.r, background.g, background.b, background.a);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  for (const DrawPass& pass : passes_) pass(engine, screen_);
+
+  // Read back before the swap: afterwards the back buffer's contents are undefined.
+  if (!screenshotPath_.empty() && !screenshotWritten_ &&
+      engine.GetClock().FrameCount() == screenshotFrame_)
+    WriteScreenshot();
+
+  SDL_GL_SwapWindow(window_);
+}
+
+void SdlBackend::SetScreenshot(std::filesystem::path path, std::int64_t frame) {
+  screenshotPath_ = std::move(path);
+  screenshotFrame_ = frame;
+  screenshotWritten_ = false;
+}
+
+bool SdlBackend::WriteScreenshot() {
+  const int w = screen_.width, h = screen_.height;
+  if (w <= 0 || h <= 0) {
+    Log::Error(fmt::format("Screenshot not written: the drawable is {}x{}", w, h));
+    return false;
+  }
+  const size_t stride = static_cast<size_t>(w) * 4;
+  std::vector<unsigned char> pixels(stride * static_cast<size_t>(h));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  if (const GLenum err = glGetError(); err != GL_NO_ERROR) {
+    Log::Error(fmt::format("Screenshot not written: reading the frame failed (GL error 0x{:x})",
+                           static_cast<unsigned>(err)));
+    return false;
+  }
+  // GL rows start at the bottom; PNG rows at the top. The window shows the frame opaque.
+  std::vector<unsigned char> flipped(pixels.size());
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* src = pixels.data() + static_cast<size_t>(h - 1 - y) * stride;
+    unsigned char* dst = flipped.data() + static_cast<size_t>(y) * stride;
+    std::memcpy(dst, src, stride);
+    for (size_t x = 3; x < stride; x += 4) dst[x] = 255;
+  }
+  const std::string path = screenshotPath_.string();
+  if (!stbi_write_png(path.c_str(), w, h, 4, flipped.data(), static_cast<int>(stride))) {
+    Log::Error(fmt::format("Screenshot not written: cannot write '{}'", path));
+    return false;
+  }
+  screenshotWritten_ = true;
+  Log::Info(fmt::format("Screenshot of frame {} ({}x{}) written to {}", screenshotFrame_, w, h,
+                        path));
+  return true;
+}
+
+void SdlBackend::ApplySwapInterval(bool verticalSync) {
+  if (swapIntervalApplied_ && verticalSync == verticalSyncOn_) return;
+  if (verticalSync && verticalSyncFailed_) return;
+  swapIntervalApplied_ = true;
+  if (SDL_GL_SetSwapInterval(verticalSync ? 1 : 0) != 0) {
+    if (verticalSync) {
+      // Without vertical sync the frames are paced by the timer instead.
+      Log::Warning(fmt::format("Vertical sync is not available: {}", SDL_GetError()));
+      verticalSyncFailed_ = true;
+    }
+    verticalSyncOn_ = false;
+    return;
+  }
+  verticalSyncOn_ = verticalSync;
+}
+
+void SdlBackend::EndFrame(const FramePacing& pacing) {
+  ApplySwapInterval(pacing.verticalSync);
+  if (verticalSyncOn_ || pacing.targetFrameRate <= 0 || frameStart_ == 0) return;
+  const double period = 1.0 / static_cast<double>(pacing.targetFrameRate);
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  const std::uint64_t deadline = frameStart_ + static_cast<std::uint64_t>(period * frequency);
+  // Sleep for the bulk, leaving a couple of milliseconds for the sleep's inaccuracy, then spin.
+  constexpr double kSpinSeconds = 0.002;
+  for (;;) {
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    if (now >= deadline) break;
+    const double remaining = Seconds(deadline - now);
+    if (remaining > kSpinSeconds)
+      SDL_Delay(static_cast<Uint32>((remaining - kSpinSeconds) * 1000.0));
+    else
+      SDL_Delay(0);
+  }
+}
+
+}  // namespace fl

@@ -1,0 +1,98 @@
+#pragma once
+// The windowed backend: an SDL window with a GL context, mouse, touch and keyboard input,
+// frame pacing and screenshots.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Backend.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace fl {
+
+// How the window is opened.
+struct SdlOptions {
+  int width = 450;  // window size in screen units (9:16 by default)
+  int height = 800;
+  std::string title = "Fistline";
+  bool multisample = true;  // ask for 4x multisampling (dropped when no context has it)
+};
+
+class SdlBackend : public Backend {
+ public:
+  // A drawing step run every frame after the clear and before the frame is shown; the 3D
+  // renderer and the interface drawing plug in here, in the order they were added.
+  using DrawPass = std::function<void(Engine& engine, const ScreenInfo& screen)>;
+
+  // Opens the window and its GL context; nullptr with a reason when there is no video
+  // device or no usable context.
+  static std::unique_ptr<SdlBackend> Create(const SdlOptions& options, std::string* error);
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+  ~SdlBackend() override;
+
+  double BeginFrame() override;
+  void PollInput(InputFrame& frame) override;
+  ScreenInfo Screen() const override { return screen_; }
+  bool QuitRequested() const override { return quit_; }
+  void Draw(Engine& engine) override;
+  void EndFrame(const FramePacing& pacing) override;
+
+  void AddDrawPass(DrawPass pass) { passes_.push_back(std::move(pass)); }
+
+  // Writes the composed frame `frame` (1-based frame count of the engine clock) to a PNG.
+  void SetScreenshot(std::filesystem::path path, std::int64_t frame);
+  // The requested screenshot was written (false before its frame, or when writing failed).
+  bool ScreenshotWritten() const { return screenshotWritten_; }
+
+  // What the context is, e.g. "OpenGL 3.3 core, 4x multisampling".
+  const std::string& ContextDescription() const { return contextDescription_; }
+  bool IsGles() const { return gles_; }
+  void RequestQuit() { quit_ = true; }
+
+ private:
+  SdlBackend() = default;
+  bool Open(const SdlOptions& options, std::string* error);
+  void HandleEvent(const SDL_Event& event, InputFrame& frame);
+  void PointerDown(Vec2 position, InputFrame& frame);
+  void PointerUp(Vec2 position, InputFrame& frame);
+  void RefreshScreen();
+  // Window coordinates (top-left origin, screen units) to drawable pixels (bottom-left, y up).
+  Vec2 FromWindow(float x, float y) const;
+  bool WriteScreenshot();
+  void ApplySwapInterval(bool verticalSync);
+
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  bool videoStarted_ = false;
+  bool gles_ = false;
+  std::string contextDescription_;
+  ScreenInfo screen_;
+  bool quit_ = false;
+
+  // The primary pointer: the left mouse button or the first finger that touched.
+  enum class PointerSource { None, Mouse, Finger };
+  PointerSource pointerSource_ = PointerSource::None;
+  std::int64_t pointerFinger_ = 0;
+  bool held_ = false;
+  Vec2 position_{0.0f};
+  bool focused_ = true;
+
+  std::uint64_t frameStart_ = 0;  // performance counter at the current BeginFrame
+  bool swapIntervalApplied_ = false;
+  bool verticalSyncOn_ = false;
+  bool verticalSyncFailed_ = false;
+
+  std::vector<DrawPass> passes_;
+
+  std::filesystem::path screenshotPath_;
+  std::int64_t screenshotFrame_ = 0;
+  bool screenshotWritten_ = false;
+};
+
+}  // namespace fl

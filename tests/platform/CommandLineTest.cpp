@@ -1,0 +1,160 @@
+// The fistline program's command line, run as a person would run it: exit codes, messages
+// and what lands in the data folder.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/TempFolder.h"
+
+namespace fl {
+namespace {
+
+const std::filesystem::path kProgram = std::filesystem::path(FL_BUILD_DIR) / "fistline";
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr together
+};
+
+// Runs the program with `env` settings in front (e.g. "SDL_VIDEODRIVER=offscreen").
+ProgramRun RunProgram(const std::string& env, const std::string& args) {
+  const std::string command =
+      "env " + env + " '" + kProgram.string() + "' " + args + " 2>&1 </dev/null";
+  ProgramRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.string().c_str(), "rb")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kProgram)) GTEST_SKIP() << kProgram << " is not built";
+  }
+  std::string DataDir() const { return " --data-dir '" + folder_.Path().string() + "'"; }
+  test::TempFolder folder_;
+};
+
+TEST_F(CommandLineTest, UsageErrorsStopWithAClearMessage) {
+  struct Case {
+    const char* args;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"--frames 3 --seconds 1", "excludes"},
+      {"--frames 0", "--frames"},
+      {"--frames -4", "--frames"},
+      {"--seconds nan", "--seconds"},
+      {"--seed -1", "--seed"},
+      {"--window 450by800", "WIDTHxHEIGHT"},
+      {"--window 99x800", "between 100 and 8192"},
+      {"--window 450x8193", "between 100 and 8192"},
+      {"--screenshot-frame 3", "requires --screenshot"},
+      {"--screenshot out.png", "requires --screenshot-frame"},
+      {"--headless --screenshot out.png --screenshot-frame 1", "--headless"},
+      {"--frames 3 --screenshot out.png --screenshot-frame 4", "after the last frame"},
+      {"--no-such-option", "--no-such-option"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ProgramRun run = RunProgram("", std::string(c.args) + DataDir());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("--help"), std::string::npos) << run.output;
+  }
+  // Nothing ran, so no log was started.
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "fistline.log"));
+}
+
+TEST_F(CommandLineTest, HelpListsEveryOption) {
+  const ProgramRun run = RunProgram("", "--help");
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* option : {"--headless", "--autoplay", "--frames", "--seconds", "--seed",
+                             "--data-dir", "--screenshot", "--screenshot-frame", "--window"})
+    EXPECT_NE(run.output.find(option), std::string::npos) << option;
+}
+
+TEST_F(CommandLineTest, HeadlessRunsTheFramesAskedForAndLogsToTheDataFolder) {
+  struct Case {
+    const char* args;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"--headless --frames 120 --seed 42", "Stopped after 120 frames"},
+      {"--headless --seconds 0.5", "Stopped after 30 frames"},  // 0.5 s of 1/60 s frames
+      {"--headless --autoplay --frames 2", "Stopped after 2 frames"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ProgramRun run = RunProgram("", std::string(c.args) + DataDir());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(ReadFile(folder_ / "fistline.log").find(c.logged), std::string::npos);
+  }
+  EXPECT_NE(ReadFile(folder_ / "fistline.log").find("Random seed 42"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, DataFolderThatCannotBeMadeStopsTheStart) {
+  const std::filesystem::path blocker = folder_ / "file";
+  std::fclose(std::fopen(blocker.string().c_str(), "wb"));
+  const ProgramRun run =
+      RunProgram("", "--headless --frames 1 --data-dir '" + (blocker / "data").string() + "'");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("data folder"), std::string::npos) << run.output;
+}
+
+TEST_F(CommandLineTest, WithoutADisplayTheWindowedStartSaysSoAndSuggestsHeadless) {
+  // An unknown driver, and no window system at all (where SDL would fall back to a driver
+  // that shows nothing).
+  for (const char* env : {"SDL_VIDEODRIVER=no-such-driver",
+                          "-u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR"}) {
+    SCOPED_TRACE(env);
+    const ProgramRun run = RunProgram(env, "--frames 5" + DataDir());
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find("No display available"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("--headless"), std::string::npos) << run.output;
+  }
+}
+
+TEST_F(CommandLineTest, OffscreenRunWritesTheScreenshotOrSaysItDidNot) {
+  const auto shot = folder_ / "shot.png";
+  ProgramRun run = RunProgram("SDL_VIDEODRIVER=offscreen",
+                       "--frames 6 --window 200x356 --screenshot '" + shot.string() +
+                           "' --screenshot-frame 4" + DataDir());
+  if (run.exitCode == 2) GTEST_SKIP() << "no offscreen GL context here: " << run.output;
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  EXPECT_NE(run.output.find(shot.string()), std::string::npos) << run.output;
+
+  // A run that ends before the frame fails instead of passing without the file.
+  const auto late = folder_ / "late.png";
+  run = RunProgram("SDL_VIDEODRIVER=offscreen", "--seconds 0.05 --screenshot '" +
+                                                    late.string() + "' --screenshot-frame 100000" +
+                                                    DataDir());
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("not written"), std::string::npos) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(late));
+}
+
+}  // namespace
+}  // namespace fl
