@@ -1,8 +1,12 @@
 #pragma once
-// The game scene's manager: the haptic rate gate and the builders of the level events.
+// The game scene's manager: the upgrade buttons' registry, the haptic rate gate and the
+// builders of the level events.
 #include <string>
+#include <vector>
 
 #include "platform/Component.h"
+
+class UpgradeButton;
 
 class GameManager : public fl::Component {
  public:
@@ -10,6 +14,8 @@ class GameManager : public fl::Component {
   static GameManager* instance;
   // The haptic gate: true means the next haptic pulse may play. Kept across scene loads.
   static bool canPlayHaptic;
+  // The upgrade buttons of the scene, one per upgrade type; the registry of upgrade values.
+  std::vector<UpgradeButton*> upgradeButtons;
 
   // Level start and end events with their parameters.
   void EventLevelStart();
