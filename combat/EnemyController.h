@@ -1,0 +1,92 @@
+#pragma once
+// One enemy fighter of the pooled queue: takes stats and a queue place on each life, puts on
+// a body, punches the standing fighter on a timer, takes strikes, pays and hands over.
+#include <string_view>
+#include <vector>
+
+#include "combat/AnimationType.h"
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+namespace fl {
+class Animator;
+class RagdollCharacter;
+class SceneObject;
+class Text;
+}  // namespace fl
+
+class EnemyController : public fl::Component {
+ public:
+  // A boss body and the weapons that belong to it (at most one is shown).
+  struct BossMeshes {
+    fl::SceneObject* bossMesh = nullptr;
+    std::vector<fl::SceneObject*> weapons;
+  };
+
+  // Health, power and attack interval of a boss are this many times the given values.
+  static constexpr float kBossFactor = 1.15f;
+
+  fl::RagdollCharacter* ragdollRig = nullptr;
+  std::vector<fl::SceneObject*> normalMeshes;
+  std::vector<BossMeshes> bossMeshes;
+  // The skeleton of the body in use: its root, then the sixteen humanoid bones.
+  std::vector<fl::SceneObject*> bones;
+  // The ranking label above the enemy and the world-space canvas that carries it.
+  fl::Text* indexText = nullptr;
+  fl::SceneObject* canvas = nullptr;
+  // True between the attack timer running out and the punch.
+  bool canPunch = false;
+
+  // Starts a new life: stats, 1-based queue index, world position and rotation.
+  void ActivateEnemy(float hp, float str, float attackDelay, int newIndex, fl::Vec3 pos, fl::Quat rot);
+  // Replaces health, maximum health, power and attack interval (boss factor applied).
+  void SetStats(float hp, float str, float attackDelay);
+  // A punch lands on the player's fighter.
+  void Hit();
+  // The player's strike lands on this enemy.
+  void TakeHit(float damage);
+  float GetCurrentHealth() const { return health; }
+  float GetMaxHealth() const { return maxHealth; }
+  bool IsDead() const { return isDead; }
+
+  // Reads for the HUD and checks.
+  float GetPower() const { return power; }
+  float GetPunchDelay() const { return punchDelay; }
+  float GetPunchTime() const { return punchTime; }
+  int GetQueueIndex() const { return myIndex + 1; }
+  bool IsBoss() const { return isLastEnemy; }
+  bool IsActiveLife() const { return isActive; }
+  AnimationType CurrentAnimationType() const { return curAnimationType; }
+  // The body in use (its animated object), or nullptr before the first activation.
+  fl::SceneObject* CurrentBody() const { return bones.empty() ? nullptr : bones.front(); }
+  fl::Animator* CurrentAnimator() const { return animator; }
+
+  void OnUpdate() override;
+
+ private:
+  void SetTransform(fl::Vec3 pos, fl::Quat rot);
+  void ActivateMesh();
+  void ActivateWeapon(int meshIndex);
+  void FindBones();
+  void ChangeRefBones();
+  void CheckInput();
+  void HandleInputs();
+  void Punch();
+  void ChangeAnimation(AnimationType type);
+  void Kill();
+  void CallNextEnemy();
+  void Disable();
+
+  float health = 0.0f;
+  float maxHealth = 0.0f;
+  float power = 0.0f;
+  int myIndex = 0;
+  fl::Animator* animator = nullptr;
+  int touchCount = 0;
+  bool isActive = false;
+  bool isLastEnemy = false;
+  float punchTime = 0.0f;
+  float punchDelay = 1.0f;
+  AnimationType curAnimationType = AnimationType::Idle;
+  bool isDead = false;
+};
