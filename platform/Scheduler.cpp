@@ -86,7 +86,7 @@ void Scheduler::StopAll(const Component& owner) {
 
 void Scheduler::StopAllOn(const SceneObject& object) {
   for (RoutineEntry& r : routines_)
-    if (&r.owner->Owner() == &object) r.stopped = true;
+    if (!r.stopped && r.owner && &r.owner->Owner() == &object) r.stopped = true;
 }
 
 int Scheduler::RoutineCount() const {
@@ -96,7 +96,12 @@ int Scheduler::RoutineCount() const {
 
 void Scheduler::Forget(const Component& target) {
   CancelAll(target);
-  StopAll(target);
+  // The component is going away: its routines must never look at it again.
+  for (RoutineEntry& r : routines_)
+    if (r.owner == &target) {
+      r.stopped = true;
+      r.owner = nullptr;
+    }
 }
 
 void Scheduler::RunDue(const Clock& clock) {

@@ -155,3 +155,29 @@ TEST_F(SchedulerTest, RoutineOnInactiveObjectIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A component whose OnStart switches an object off, which makes the scheduler look at the
+// owners of the routines it holds.
+struct SwitchOffAtStart : Component {
+  void OnStart() override { Owner().SetActive(false); }
+};
+
+TEST_F(SchedulerTest, RoutinesOfAnUnloadedSceneAreNeverLookedAtAgain) {
+  engine.RegisterScene(0, "with routine", [this](Scene& s) {
+    s.CreateObject("r").AddComponent<Host>();
+  });
+  engine.RegisterScene(1, "switcher", [](Scene& s) { s.CreateObject("s").AddComponent<SwitchOffAtStart>(); });
+  engine.LoadScene(0);
+  Frames(1);
+  Host* h = engine.CurrentScene().FindComponent<Host>();
+  ASSERT_NE(h, nullptr);
+  h->StartRoutine(Steps(calls, false));
+  engine.LoadScene(1);
+  Frames(3);  // under the address sanitizer a stale owner pointer would be reported here
+  EXPECT_EQ(calls, (std::vector<std::string>{"begin"}));
+  EXPECT_EQ(engine.GetScheduler().RoutineCount(), 0);
+}
+
+}  // namespace
