@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "scenes/DemoScene.h"
+
 namespace fl {
 
 namespace {
@@ -106,6 +108,14 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
             int w = 0, h = 0;
             std::string error;
             return CommandLine::ParseWindowSize(text, &w, &h, &error) ? std::string() : error;
+          },
+          ""));
+  app.add_option("--demo", cl.demo, "Show a demo scene instead of the game: presentation")
+      ->type_name("NAME")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return IsDemoName(text) ? std::string()
+                                    : "unknown demo '" + text + "'; the demos are: " + DemoNameList();
           },
           ""));
 

@@ -18,6 +18,7 @@ struct CommandLine {
   int windowWidth = 450;
   int windowHeight = 800;
   bool windowGiven = false;  // --window was given (headless then uses it as the screen size)
+  std::string demo;          // empty: the game; else the demo scene of that name
 
   static constexpr int kMinWindowSide = 100;
   static constexpr int kMaxWindowSide = 8192;

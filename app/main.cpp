@@ -10,14 +10,17 @@
 #include <fmt/format.h>
 
 #include "app/CommandLine.h"
+#include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Services.h"
 #include "platform/Storage.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/sdl/SdlAudioOutput.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/SdlHaptics.h"
+#include "scenes/DemoScene.h"
 #include "scenes/GameScenes.h"
 
 namespace {
@@ -86,9 +89,14 @@ int main(int argc, char** argv) {
     }
     if (!cl.screenshot.empty()) w->SetScreenshot(cl.screenshot, cl.screenshotFrame);
     fl::Services::SetHaptics(std::make_unique<fl::SdlHaptics>());
+    // Without a device a recorder stays in place and the game runs silent.
+    // Note: the mix keeps playing while the window is out of focus; muting then is for later.
+    fl::Audio::SetOutput(std::make_unique<fl::SdlAudioOutput>());
     windowed = w.get();
     backend = std::move(w);
   }
+  // Headless, sounds are recorded; the clips exist either way so the game plays the same.
+  fl::Audio::LoadSynthesisedClips();
 
   long long maxFrames = cl.frames;
   if (headless && cl.seconds > 0.0) {
@@ -105,7 +113,14 @@ int main(int argc, char** argv) {
   std::string stopReason = "quit";
   {
     fl::Engine engine(*backend);
-    fl::RegisterGameScenes(engine);
+    if (!cl.demo.empty()) {
+      fl::Log::Info("Showing the '" + cl.demo + "' demo instead of the game");
+      // The name was checked when the command line was read.
+      const std::string demo = cl.demo;
+      engine.RegisterScene(0, "Demo", [demo](fl::Scene& scene) { fl::BuildDemo(demo, scene); });
+    } else {
+      fl::RegisterGameScenes(engine);
+    }
     engine.LoadScene(0);
     for (;;) {
       if (g_stopRequested) {
@@ -133,7 +148,9 @@ int main(int argc, char** argv) {
                                cl.screenshotFrame, cl.screenshot));
     exitCode = 1;
   }
-  // The haptics device goes before the window, so SDL shuts down with the backend.
+  // The audio device stops pulling from the mixer before anything else goes, and with the
+  // haptics device before the window, so SDL shuts down with the backend.
+  fl::Audio::Reset();
   fl::Services::ResetToDefaults();
   backend.reset();
   fl::Log::SetFile({});
