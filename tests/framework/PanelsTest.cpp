@@ -82,9 +82,14 @@ TEST_F(PanelsTest, SetUpShowsExactlyTheMenu) {
   EXPECT_TRUE(log.Contains("Game scene ready"));
 }
 
+// One switching step of the panel manager, as a callable.
+std::function<void(PanelManager&)> Step(void (PanelManager::*op)()) {
+  return [op](PanelManager& m) { (m.*op)(); };
+}
+
 struct SwitchCase {
   const char* name;
-  std::vector<void (PanelManager::*)()> steps;
+  std::vector<std::function<void(PanelManager&)>> steps;
   Visible shown;
 };
 
@@ -92,7 +97,7 @@ class PanelSwitchTest : public PanelsTest, public ::testing::WithParamInterface<
 
 TEST_P(PanelSwitchTest, Shows) {
   BuildAll();
-  for (auto step : GetParam().steps) (panels->*step)();
+  for (const auto& step : GetParam().steps) step(*panels);
   EXPECT_EQ(Shown(), GetParam().shown);
   EXPECT_EQ(log.Count(fl::LogLevel::Warning), 0);
 }
@@ -100,14 +105,14 @@ TEST_P(PanelSwitchTest, Shows) {
 INSTANTIATE_TEST_SUITE_P(
     Switches, PanelSwitchTest,
     ::testing::Values(
-        SwitchCase{"Game", {&PanelManager::GamePanel}, {"game", "level", "coins"}},
-        SwitchCase{"Win", {&PanelManager::GamePanel, &PanelManager::WinPanel}, {"win", "coins"}},
-        SwitchCase{"Lose", {&PanelManager::GamePanel, &PanelManager::LosePanel}, {"lose", "coins"}},
-        SwitchCase{"Settings", {&PanelManager::SettingsPanel}, {"settings"}},
-        SwitchCase{"Dev", {&PanelManager::DevPanel}, {"dev"}},
-        SwitchCase{"BackToMenu", {&PanelManager::GamePanel, &PanelManager::WinPanel, &PanelManager::MenuPanel},
+        SwitchCase{"Game", {Step(&PanelManager::GamePanel)}, {"game", "level", "coins"}},
+        SwitchCase{"Win", {Step(&PanelManager::GamePanel), Step(&PanelManager::WinPanel)}, {"win", "coins"}},
+        SwitchCase{"Lose", {Step(&PanelManager::GamePanel), Step(&PanelManager::LosePanel)}, {"lose", "coins"}},
+        SwitchCase{"Settings", {Step(&PanelManager::SettingsPanel)}, {"settings"}},
+        SwitchCase{"Dev", {Step(&PanelManager::DevPanel)}, {"dev"}},
+        SwitchCase{"BackToMenu", {Step(&PanelManager::GamePanel), Step(&PanelManager::WinPanel), Step(&PanelManager::MenuPanel)},
                    {"menu", "level", "coins"}},
-        SwitchCase{"HideAll", {&PanelManager::DisableAll}, {}}),
+        SwitchCase{"HideAll", {Step(&PanelManager::DisableAll)}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelsTest, OnlyTheFirstHolderOfATypeIsSwitched) {
