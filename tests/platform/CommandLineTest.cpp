@@ -136,7 +136,10 @@ TEST_F(CommandLineTest, WithoutADisplayTheWindowedStartSaysSoAndSuggestsHeadless
   }
 }
 
-TEST_F(CommandLineTest, OffscreenRunWritesTheScreenshotOrSaysItDidNot) {
+// Runs that draw through SDL's offscreen driver carry the render label.
+class SdlCommandLineTest : public CommandLineTest {};
+
+TEST_F(SdlCommandLineTest, OffscreenRunWritesTheScreenshotOrSaysItDidNot) {
   const auto shot = folder_ / "shot.png";
   ProgramRun run = RunProgram("SDL_VIDEODRIVER=offscreen",
                        "--frames 6 --window 200x356 --screenshot '" + shot.string() +
