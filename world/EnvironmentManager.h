@@ -16,11 +16,11 @@ class Transform;
 
 class EnvironmentManager : public fl::Component {
  public:
-  // The sky of an environment set: colours from the zenith down to the ground haze.
+  // The sky of an environment set: colours straight up, level with the eye and straight down.
   struct Sky {
     fl::Color top{0.25f, 0.45f, 0.8f, 1.0f};
     fl::Color horizon{0.7f, 0.8f, 0.9f, 1.0f};
-    fl::Color ground{0.35f, 0.35f, 0.4f, 1.0f};
+    fl::Color bottom{0.35f, 0.35f, 0.4f, 1.0f};
   };
   // One environment set of the normal mode: its piece templates (template names) and sky.
   struct Environments {
