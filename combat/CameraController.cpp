@@ -1,0 +1,42 @@
+#include "combat/CameraController.h"
+
+#include <algorithm>
+
+#include <glm/common.hpp>
+
+#include "combat/PlayerController.h"
+#include "platform/Clock.h"
+#include "platform/Rotation.h"
+#include "platform/SceneObject.h"
+
+CameraController* CameraController::scr = nullptr;
+
+void CameraController::OnCreate() { scr = this; }
+
+void CameraController::OnDestroy() {
+  if (scr == this) scr = nullptr;
+}
+
+void CameraController::OnStart() {
+  curOffset = followOffset;
+  target = PlayerController::scr ? &PlayerController::scr->Owner() : nullptr;
+  isFollowingPlayer = true;
+}
+
+void CameraController::SetFollow(bool value) { isFollowingPlayer = value; }
+
+void CameraController::OnPostUpdate() {
+  if (isFollowingPlayer) FollowPlayer();
+}
+
+void CameraController::FollowPlayer() {
+  if (!target) return;
+  const fl::Transform& t = target->GetTransform();
+  curOffset = followOffset;
+  newPos = t.Position() + curOffset.x * t.Right() + curOffset.y * t.Up() + curOffset.z * t.Forward();
+  const float a = std::clamp(smoothing * fl::Clock::Current().FrameTime(), 0.0f, 1.0f);
+  fl::Transform& rig = GetTransform();
+  const fl::Vec3 position = glm::mix(rig.Position(), newPos, a);
+  const fl::Vec3 e = t.EulerAngles();
+  rig.SetPositionAndRotation(position, fl::QuatFromEuler(e.x + 20.0f, e.y + 295.0f, e.z));
+}

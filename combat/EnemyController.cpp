@@ -1,0 +1,257 @@
+#include "combat/EnemyController.h"
+
+#include <string>
+
+#include "combat/CameraShake.h"
+#include "combat/EnemyManager.h"
+#include "combat/PlayerController.h"
+#include "framework/SA.h"
+#include "platform/Animator.h"
+#include "platform/Camera.h"
+#include "platform/Clock.h"
+#include "platform/HumanBone.h"
+#include "platform/Log.h"
+#include "platform/RagdollCharacter.h"
+#include "platform/Random.h"
+#include "platform/Rotation.h"
+#include "platform/SceneObject.h"
+#include "platform/Skeleton.h"
+#include "platform/Text.h"
+#include "progression/GlobalSettings.h"
+#include "progression/UIManager.h"
+#include "world/ParticleManager.h"
+#include "world/SoundManager.h"
+
+using StandardAssets::SA;
+
+namespace {
+
+// A content error that would repeat on every life is reported once per run.
+void LogOnce(bool& logged, const std::string& message) {
+  if (logged) return;
+  logged = true;
+  fl::Log::Error(message);
+}
+
+void PlayPunchOrKickSound(bool kick) {
+  const int sound = kick ? fl::Random::Range(6, 8) : fl::Random::Range(0, 6);
+  SoundManager::PlaySound(static_cast<SoundManager::SoundType>(sound), 1.0f, 1.0f, 0.0f);
+}
+
+void ShakeCamera(bool fromPlayer) {
+  if (CameraShake::scr) CameraShake::scr->StartShake(fromPlayer);
+}
+
+void MediumHaptic() {
+  if (GlobalSettings::scr) GlobalSettings::scr->PlayHaptic();
+}
+
+}  // namespace
+
+// --- a new life ---
+
+void EnemyController::ActivateEnemy(float hp, float str, float attackDelay, int newIndex, fl::Vec3 pos,
+                                    fl::Quat rot) {
+  isDead = false;
+  isActive = true;
+  myIndex = newIndex - 1;
+  punchTime = 0.75f * punchDelay;
+  isLastEnemy = newIndex % 10 == 0;
+  const float m = isLastEnemy ? kBossFactor : 1.0f;
+  punchDelay = m * attackDelay;
+  health = maxHealth = m * hp;
+  power = m * str;
+  // A switch-off still pending from the previous life would hide this one.
+  CancelInvoke("Disable");
+  SetTransform(pos, rot);
+  ActivateMesh();
+  FindBones();
+  Invoke("ChangeRefBones", 0.75f, [this] { ChangeRefBones(); });
+}
+
+void EnemyController::SetStats(float hp, float str, float attackDelay) {
+  const float m = isLastEnemy ? kBossFactor : 1.0f;
+  punchDelay = m * attackDelay;
+  health = maxHealth = m * hp;
+  power = m * str;
+}
+
+void EnemyController::SetTransform(fl::Vec3 pos, fl::Quat rot) {
+  if (rot.w > 0.999999f) rot = fl::QuatFromEuler(0.0f, 180.0f, 0.0f);
+  GetTransform().SetPositionAndRotation(pos, rot);
+  if (indexText) {
+    int rank = 0;
+    if (GlobalSettings::scr)
+      rank = GlobalSettings::scr->GetMaxEnemyNumber() + GlobalSettings::scr->GetPreviousMaxEnemyNumber() - myIndex;
+    indexText->SetString(UIManager::AddOrdinal(rank));
+  }
+  if (fl::Transform* parent = GetTransform().Parent()) parent->Owner().SetActive(true);
+  Owner().SetActive(true);
+  if (ragdollRig) ragdollRig->Owner().SetActive(true);
+}
+
+void EnemyController::ActivateMesh() {
+  for (fl::SceneObject* body : normalMeshes)
+    if (body) body->SetActive(false);
+  for (const BossMeshes& boss : bossMeshes) {
+    if (boss.bossMesh) boss.bossMesh->SetActive(false);
+    for (fl::SceneObject* weapon : boss.weapons)
+      if (weapon) weapon->SetActive(false);
+  }
+  animator = nullptr;
+  // An enemy template without a body of the kind asked for falls back to the other kind.
+  static bool loggedNoBoss = false, loggedNoNormal = false, loggedNoBody = false;
+  bool boss = isLastEnemy;
+  if (boss && bossMeshes.empty()) {
+    LogOnce(loggedNoBoss, "EnemyController: enemy \"" + Owner().Name() + "\" has no boss body; a boss uses an ordinary body");
+    boss = false;
+  }
+  if (!boss && normalMeshes.empty()) {
+    if (bossMeshes.empty()) {
+      LogOnce(loggedNoBody, "EnemyController: enemy \"" + Owner().Name() + "\" has no body");
+      return;
+    }
+    LogOnce(loggedNoNormal, "EnemyController: enemy \"" + Owner().Name() + "\" has no ordinary body; it uses a boss body");
+    boss = true;
+  }
+  fl::SceneObject* body = nullptr;
+  if (boss) {
+    const int k = fl::Random::Range(0, static_cast<int>(bossMeshes.size()));
+    body = bossMeshes[static_cast<std::size_t>(k)].bossMesh;
+    if (body) body->SetActive(true);
+    ActivateWeapon(k);
+  } else {
+    const int k = fl::Random::Range(0, static_cast<int>(normalMeshes.size()));
+    body = normalMeshes[static_cast<std::size_t>(k)];
+    if (body) body->SetActive(true);
+  }
+  if (body) animator = body->GetComponentInChildren<fl::Animator>(true);
+}
+
+void EnemyController::ActivateWeapon(int meshIndex) {
+  if (meshIndex < 0 || meshIndex >= static_cast<int>(bossMeshes.size())) return;
+  const auto& weapons = bossMeshes[static_cast<std::size_t>(meshIndex)].weapons;
+  if (weapons.empty()) return;
+  const int w = fl::Random::Range(0, static_cast<int>(weapons.size()));
+  if (fl::SceneObject* weapon = weapons[static_cast<std::size_t>(w)]) weapon->SetActive(true);
+}
+
+void EnemyController::FindBones() {
+  bones.clear();
+  fl::SceneObject* root = animator ? &animator->Owner() : nullptr;
+  if (!root) return;
+  bones.push_back(root);
+  const fl::Skeleton* skeleton = root->GetComponent<fl::Skeleton>();
+  for (int i = 0; i < fl::kHumanBoneCount; ++i) {
+    fl::Transform* bone = skeleton ? skeleton->Bone(fl::HumanBoneAt(i)) : nullptr;
+    bones.push_back(bone ? &bone->Owner() : nullptr);
+  }
+}
+
+void EnemyController::ChangeRefBones() {
+  ragdollRig = Owner().GetComponentInChildren<fl::RagdollCharacter>(true);
+  if (!ragdollRig || bones.empty() || !bones.front()) return;
+  for (fl::RagdollCharacter::Muscle& muscle : ragdollRig->Muscles())
+    for (std::size_t i = 1; i < bones.size(); ++i)
+      if (bones[i] && bones[i]->Name() == muscle.name) muscle.target = &bones[i]->GetTransform();
+  ragdollRig->SetTargetRoot(&bones.front()->GetTransform());
+  ragdollRig->Owner().SetActive(true);
+  ragdollRig->Reinitialize();
+}
+
+// --- attacking ---
+
+void EnemyController::OnUpdate() {
+  if (canvas)
+    if (const fl::Camera* cam = fl::Camera::Main()) canvas->GetTransform().LookAt(cam->GetTransform().Position());
+  if (!SA::IsGame() || isDead || !isActive) return;
+  const PlayerController* player = PlayerController::scr;
+  if (!player || player->IsDead() || player->IsMoving()) return;
+  if (!EnemyManager::scr || EnemyManager::scr->CurrentEnemy() != this) return;
+  CheckInput();
+  HandleInputs();
+}
+
+void EnemyController::CheckInput() {
+  if (canPunch) return;
+  punchTime += fl::Clock::Current().FrameTime();
+  if (punchTime >= punchDelay) {
+    canPunch = true;
+    punchTime = 0.0f;
+  }
+}
+
+void EnemyController::HandleInputs() {
+  if (!canPunch) return;
+  canPunch = false;
+  Punch();
+}
+
+void EnemyController::Punch() {
+  touchCount += 1;
+  ChangeAnimation(touchCount % 2 == 1 ? AnimationType::RightPunch : AnimationType::LeftPunch);
+}
+
+void EnemyController::ChangeAnimation(AnimationType type) {
+  curAnimationType = type;
+  std::string state(AnimationTypeName(type));
+  if (type == AnimationType::RightPunch || type == AnimationType::LeftPunch)
+    state += std::to_string(fl::Random::Range(1, 3));
+  if (animator) animator->CrossFade(state, 0.1f);
+}
+
+void EnemyController::Hit() {
+  PlayerController* player = PlayerController::scr;
+  if (!player || player->IsDead() || isDead) return;
+  ShakeCamera(false);
+  MediumHaptic();
+  player->TakeHit(power);
+  const fl::Transform& t = GetTransform();
+  const fl::Vec3 p = t.Position(), f = t.Forward(), u = t.Up(), r = t.Right();
+  using PT = ParticleManager::ParticleType;
+  ParticleManager* particles = ParticleManager::scr;
+  if (curAnimationType == AnimationType::RightPunch) {
+    if (particles) particles->PlayParticle(PT::heavyE, p + 0.75f * f + 1.4f * u);
+    PlayPunchOrKickSound(false);
+  } else if (curAnimationType == AnimationType::LeftPunch) {
+    if (particles) particles->PlayParticle(PT::lightE, p + 0.75f * f + 1.4f * u - 0.075f * r);
+    PlayPunchOrKickSound(false);
+  } else if (IsKick(curAnimationType)) {
+    if (particles) particles->PlayParticle(PT::kick, p + 0.75f * f + 0.3f * u + 0.2f * r);
+    PlayPunchOrKickSound(true);
+  }
+}
+
+// --- taking strikes and dying ---
+
+void EnemyController::TakeHit(float damage) {
+  if (isDead) return;
+  MediumHaptic();
+  ShakeCamera(true);
+  health -= damage;
+  if (health <= 0.0f) Kill();
+}
+
+void EnemyController::Kill() {
+  if (isDead) return;
+  isDead = true;
+  isActive = false;
+  if (UIManager::scr && EnemyManager::scr) UIManager::scr->DropMoney(EnemyManager::scr->CalculateRewardMoney());
+  ChangeAnimation(AnimationType::Die);
+  if (indexText) indexText->SetString("");
+  if (ragdollRig) ragdollRig->Owner().SetActive(false);
+  Invoke("CallNextEnemy", 0.25f, [this] { CallNextEnemy(); });
+}
+
+void EnemyController::CallNextEnemy() {
+  if (UIManager::scr && UIManager::scr->enemyBar) UIManager::scr->enemyBar->SetActive(false);
+  if (PlayerController::scr && GlobalSettings::scr && EnemyManager::scr)
+    PlayerController::scr->UpdateHealth(GlobalSettings::scr->playerReGainHealthCurve.Evaluate(
+        static_cast<float>(EnemyManager::scr->CurrentEnemyIndex())));
+  if (EnemyManager::scr) EnemyManager::scr->HandleEnemy();
+  Invoke("Disable", 1.5f, [this] { Disable(); });
+}
+
+void EnemyController::Disable() {
+  if (PlayerController::scr && !PlayerController::scr->IsDead() && SA::IsGame()) Owner().SetActive(false);
+}

@@ -1,0 +1,365 @@
+#include "scenes/CombatSetup.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "combat/CameraController.h"
+#include "combat/CameraShake.h"
+#include "combat/EnemyAnimationController.h"
+#include "combat/EnemyController.h"
+#include "combat/EnemyManager.h"
+#include "combat/PlayerController.h"
+#include "platform/AnimationLibrary.h"
+#include "platform/Animator.h"
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/CharacterBody.h"
+#include "platform/ContentReader.h"
+#include "platform/Engine.h"
+#include "platform/HumanBone.h"
+#include "platform/Log.h"
+#include "platform/RagdollCharacter.h"
+#include "platform/Resources.h"
+#include "platform/Rotation.h"
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+#include "platform/Shape.h"
+#include "platform/Skeleton.h"
+#include "platform/Templates.h"
+#include "platform/Text.h"
+#include "platform/UiRect.h"
+
+namespace {
+
+// An animator's states read once from content/Animators/<name>.json and copied onto every body.
+struct AnimatorStates {
+  std::vector<fl::Animator::State> states;
+  std::string defaultState;
+};
+
+// A weapon: parts on one bone of a boss body, switched on and off together.
+struct Weapon {
+  std::string name;
+  fl::HumanBone bone = fl::HumanBone::RightHand;
+  std::vector<fl::CharacterBody::Part> parts;
+};
+
+// An enemy body from content/Enemies/<name>.json, with the weapons a boss body carries.
+struct EnemyBody {
+  fl::CharacterBody body;
+  std::vector<Weapon> weapons;
+};
+
+struct EnemyTemplate {
+  std::string name;
+  std::shared_ptr<const AnimatorStates> animator;
+  std::vector<std::shared_ptr<const EnemyBody>> normal;
+  std::vector<std::shared_ptr<const EnemyBody>> bosses;
+  bool canPunch = false;
+  float labelHeight = 2.3f;
+  float labelScale = 0.006f;
+  int labelFontSize = 40;
+  fl::Color labelColor{1.0f};
+};
+
+bool Fail(const std::string& message) {
+  fl::Log::Error(message);
+  return false;
+}
+
+std::optional<nlohmann::json> Load(const std::string& name) {
+  std::string error;
+  auto json = fl::Resources::LoadJson(name, &error);
+  if (!json) fl::Log::Error(error);
+  return json;
+}
+
+std::shared_ptr<const AnimatorStates> LoadAnimator(const std::string& name) {
+  const std::string resource = "Animators/" + name;
+  const auto json = Load(resource);
+  if (!json) return nullptr;
+  const fl::ContentReader r(resource + ".json", *json);
+  auto out = std::make_shared<AnimatorStates>();
+  for (const fl::ContentReader& s : r.RequireArray("states")) {
+    fl::Animator::State state;
+    state.name = s.RequireString("name");
+    const std::string clip = s.RequireString("clip");
+    state.speed = s.Float("speed", 1.0f);
+    state.returnTo = s.String("returnTo");
+    state.returnFade = s.Float("returnFade", 0.25f);
+    if (!r.Ok()) break;
+    std::string error;
+    state.clip = fl::AnimationLibrary::Get(clip, &error);
+    if (!state.clip) {
+      Fail(r.File() + ": field \"" + s.Path() + ".clip\": no clip \"" + clip + "\" (" + error + ")");
+      return nullptr;
+    }
+    out->states.push_back(std::move(state));
+  }
+  out->defaultState = r.String("default", out->states.empty() ? std::string() : out->states.front().name);
+  if (!r.Ok()) {
+    Fail(r.Error());
+    return nullptr;
+  }
+  return out;
+}
+
+fl::Animator& AddAnimator(fl::SceneObject& object, const AnimatorStates& states) {
+  auto& animator = object.AddComponent<fl::Animator>();
+  for (const fl::Animator::State& s : states.states) animator.AddState(s);
+  if (!states.defaultState.empty()) animator.SetDefaultState(states.defaultState);
+  return animator;
+}
+
+std::shared_ptr<const EnemyBody> LoadEnemyBody(const std::string& name) {
+  const std::string resource = "Enemies/" + name;
+  const auto json = Load(resource);
+  if (!json) return nullptr;
+  const std::string file = resource + ".json";
+  std::string error;
+  auto body = fl::CharacterBody::FromJson(*json, file, &error);
+  if (!body) {
+    Fail(error);
+    return nullptr;
+  }
+  auto out = std::make_shared<EnemyBody>();
+  out->body = std::move(*body);
+  const auto weapons = json->find("weapons");
+  if (weapons == json->end()) return out;
+  if (!weapons->is_array()) {
+    Fail(file + ": field \"weapons\": expected a list of weapons");
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < weapons->size(); ++i) {
+    const nlohmann::json& w = (*weapons)[i];
+    const std::string path = "weapons[" + std::to_string(i) + "]";
+    if (!w.is_object() || !w.contains("parts") || !w["parts"].is_array()) {
+      Fail(file + ": field \"" + path + "\": expected {\"name\", \"bone\", \"parts\": [..]}");
+      return nullptr;
+    }
+    Weapon weapon;
+    weapon.name = w.value("name", "Weapon " + std::to_string(i));
+    const std::string boneName = w.value("bone", "RightHand");
+    const auto bone = fl::HumanBoneFromName(boneName);
+    if (!bone) {
+      Fail(file + ": field \"" + path + ".bone\": expected a bone name, found \"" + boneName + "\"");
+      return nullptr;
+    }
+    weapon.bone = *bone;
+    // The parts are read as a body of their own, each on the weapon's bone.
+    nlohmann::json parts = nlohmann::json::array();
+    for (nlohmann::json part : w["parts"]) {
+      if (part.is_object()) part["bone"] = boneName;
+      parts.push_back(std::move(part));
+    }
+    auto partsBody = fl::CharacterBody::FromJson({{"name", weapon.name}, {"parts", parts}}, file + " " + path, &error);
+    if (!partsBody) {
+      Fail(error);
+      return nullptr;
+    }
+    weapon.parts = std::move(partsBody->parts);
+    out->weapons.push_back(std::move(weapon));
+  }
+  return out;
+}
+
+void AddShape(fl::Scene& scene, fl::Transform& parent, const fl::CharacterBody::Part& part) {
+  fl::SceneObject& o = scene.CreateObject(part.name, &parent);
+  o.GetTransform().SetLocalPosition(part.offset);
+  o.GetTransform().SetLocalRotation(fl::QuatFromEuler(part.rotation));
+  auto& shape = o.AddComponent<fl::Shape>();
+  shape.primitive = part.primitive;
+  shape.size = part.size;
+  shape.material = part.material;
+  shape.cornerRadius = part.cornerRadius;
+  shape.castsShadow = part.castsShadow;
+}
+
+// One body of an enemy: the character, its animator and the event forwarder; switched off.
+fl::Skeleton& BuildEnemyBody(fl::Scene& scene, fl::SceneObject& enemy, const EnemyBody& body,
+                             const AnimatorStates& states) {
+  fl::Skeleton& skeleton = fl::BuildCharacter(scene, &enemy.GetTransform(), body.body);
+  AddAnimator(skeleton.Owner(), states);
+  skeleton.Owner().AddComponent<EnemyAnimationController>();
+  skeleton.Owner().SetActive(false);
+  return skeleton;
+}
+
+fl::SceneObject& BuildEnemy(fl::Scene& scene, fl::Transform* parent, const EnemyTemplate& t) {
+  fl::SceneObject& root = scene.CreateObject(t.name, parent);
+  auto& enemy = root.AddComponent<EnemyController>();
+  enemy.canPunch = t.canPunch;
+  const fl::Skeleton* first = nullptr;
+  for (const auto& body : t.normal) {
+    fl::Skeleton& s = BuildEnemyBody(scene, root, *body, *t.animator);
+    if (!first) first = &s;
+    enemy.normalMeshes.push_back(&s.Owner());
+  }
+  for (const auto& body : t.bosses) {
+    fl::Skeleton& s = BuildEnemyBody(scene, root, *body, *t.animator);
+    if (!first) first = &s;
+    EnemyController::BossMeshes boss;
+    boss.bossMesh = &s.Owner();
+    for (const Weapon& w : body->weapons) {
+      fl::Transform* bone = s.Bone(w.bone);
+      fl::SceneObject& weapon = scene.CreateObject(w.name, bone ? bone : &s.GetTransform());
+      for (const auto& part : w.parts) AddShape(scene, weapon.GetTransform(), part);
+      weapon.SetActive(false);
+      boss.weapons.push_back(&weapon);
+    }
+    enemy.bossMeshes.push_back(std::move(boss));
+  }
+
+  // The ranking label: a world-space canvas above the head that turns to the camera.
+  fl::SceneObject& label = scene.CreateObject("Label Canvas", &root.GetTransform());
+  label.GetTransform().SetLocalPosition(fl::Vec3(0.0f, t.labelHeight, 0.0f));
+  label.GetTransform().SetLocalScale(fl::Vec3(t.labelScale));
+  label.AddComponent<fl::Canvas>().SetMode(fl::Canvas::RenderMode::WorldSpace);
+  label.AddComponent<fl::UiRect>().SetSizeDelta(fl::Vec2(260.0f, 80.0f));
+  fl::SceneObject& textObject = scene.CreateObject("Index Text", &label.GetTransform());
+  auto& rect = textObject.AddComponent<fl::UiRect>();
+  rect.SetAnchors(fl::Vec2(0.0f), fl::Vec2(1.0f));
+  rect.SetOffsets(fl::Vec2(0.0f), fl::Vec2(0.0f));
+  auto& text = textObject.AddComponent<fl::Text>();
+  text.SetFontSize(t.labelFontSize);
+  text.SetColor(t.labelColor);
+  text.SetAlignment(fl::Text::Alignment::MiddleCenter);
+  text.SetWrap(false);
+  enemy.indexText = &text;
+  enemy.canvas = &label;
+
+  fl::SceneObject& ragdollObject = scene.CreateObject("Ragdoll", &root.GetTransform());
+  auto& ragdoll = ragdollObject.AddComponent<fl::RagdollCharacter>();
+  if (first) ragdoll.CreateMusclesFor(*first);
+  enemy.ragdollRig = &ragdoll;
+  return root;
+}
+
+std::vector<std::shared_ptr<const EnemyBody>> LoadBodies(const fl::ContentReader& t, const char* field, bool& ok) {
+  std::vector<std::shared_ptr<const EnemyBody>> out;
+  for (const fl::ContentReader& b : t.Array(field)) {
+    const std::string name = b.RequireString("body");
+    if (!t.Ok()) break;
+    auto body = LoadEnemyBody(name);
+    if (!body) {
+      ok = false;
+      break;
+    }
+    out.push_back(std::move(body));
+  }
+  return out;
+}
+
+void BuildPlayer(fl::Scene& scene, const fl::ContentReader& p, bool& ok) {
+  const std::string bodyName = p.String("body", "Fighter");
+  const std::string animatorName = p.String("animator", "Fighter");
+  std::string error;
+  const auto body = fl::CharacterBody::Load(bodyName, &error);
+  if (!body) {
+    ok = Fail(error);
+    return;
+  }
+  const auto states = LoadAnimator(animatorName);
+  if (!states) {
+    ok = false;
+    return;
+  }
+  fl::SceneObject& root = scene.CreateObject("Player");
+  fl::Skeleton& skeleton = fl::BuildCharacter(scene, &root.GetTransform(), *body);
+  fl::SceneObject& fighter = skeleton.Owner();
+  AddAnimator(fighter, *states);
+  auto& player = fighter.AddComponent<PlayerController>();
+  player.moveCurve = p.RequireCurve("moveCurve");
+  player.hitDelay = p.Float("hitDelay", 0.0f);
+  player.canPunch = p.Bool("canPunch", true);
+  if (p.Bool("ragdoll", true)) {
+    fl::SceneObject& ragdollObject = scene.CreateObject("Player Ragdoll", &root.GetTransform());
+    ragdollObject.AddComponent<fl::RagdollCharacter>().CreateMusclesFor(skeleton);
+  }
+}
+
+void BuildEnemyManager(fl::Scene& scene, const fl::ContentReader& c, bool& ok) {
+  std::vector<std::string> names;
+  for (const fl::ContentReader& t : c.Array("enemyTemplates")) {
+    auto data = std::make_shared<EnemyTemplate>();
+    data->name = t.RequireString("name");
+    data->animator = LoadAnimator(t.String("animator", "Enemy"));
+    data->canPunch = t.Bool("canPunch", false);
+    data->labelHeight = t.Float("labelHeight", data->labelHeight);
+    data->labelScale = t.Float("labelScale", data->labelScale);
+    data->labelFontSize = t.Int("labelFontSize", data->labelFontSize);
+    data->labelColor = t.Color("labelColor", data->labelColor);
+    if (!data->animator) ok = false;
+    if (ok) data->normal = LoadBodies(t, "normal", ok);
+    if (ok) data->bosses = LoadBodies(t, "bosses", ok);
+    if (!ok || !c.Ok()) break;
+    fl::Templates::Register(data->name, [data](fl::Scene& s, fl::Transform* parent) -> fl::SceneObject& {
+      return BuildEnemy(s, parent, *data);
+    });
+    names.push_back(data->name);
+  }
+  const fl::ContentReader q = c.Child("enemyManager");
+  fl::SceneObject& object = scene.CreateObject("Enemy Manager");
+  auto& manager = object.AddComponent<EnemyManager>();
+  manager.enemyHealthCurve = q.RequireCurve("enemyHealthCurve");
+  manager.enemyPowerCurve = q.RequireCurve("enemyPowerCurve");
+  manager.enemyDelayCurve = q.RequireCurve("enemyDelayCurve");
+  manager.distBetweenEnemies = q.RequireFloat("distBetweenEnemies");
+  manager.distBetweenPlayerAndEnemy = q.RequireFloat("distBetweenPlayerAndEnemy");
+  manager.visibleEnemyNumber = q.RequireInt("visibleEnemyNumber");
+  for (const fl::ContentReader& e : q.Array("enemyPrefabs")) manager.enemyPrefabs.push_back(e.RequireString("name"));
+  if (!q.Has("enemyPrefabs")) manager.enemyPrefabs = names;
+}
+
+void BuildCameraRig(fl::Scene& scene, const fl::ContentReader& c) {
+  const fl::ContentReader r = c.Child("camera");
+  fl::SceneObject& rig = scene.CreateObject("Camera Rig");
+  auto& follow = rig.AddComponent<CameraController>();
+  follow.smoothing = r.Float("smoothing", follow.smoothing);
+  follow.followOffset = r.RequireVec3("followOffset");
+
+  // The scene's main camera rides on the rig; the shake moves it about its place there.
+  fl::Camera* camera = nullptr;
+  for (fl::Camera* cam : scene.FindComponents<fl::Camera>(true))
+    if (cam->IsMain()) {
+      camera = cam;
+      break;
+    }
+  fl::SceneObject* cameraObject = camera ? &camera->Owner() : &scene.CreateObject("Main Camera");
+  if (!camera) {
+    camera = &cameraObject->AddComponent<fl::Camera>();
+    camera->SetMain(true);
+  }
+  cameraObject->GetTransform().SetParent(&rig.GetTransform(), false);
+  cameraObject->GetTransform().SetLocalPosition(fl::Vec3(0.0f));
+  cameraObject->GetTransform().SetLocalRotation(fl::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+  if (r.Has("fieldOfView")) camera->SetFieldOfView(r.Float("fieldOfView"));
+
+  const fl::ContentReader s = r.Child("shake");
+  auto& shake = cameraObject->AddComponent<CameraShake>();
+  shake.camTransform = cameraObject;
+  shake.shakeDuration = s.Float("shakeDuration", shake.shakeDuration);
+  shake.playerHitShakeAmount = s.Float("playerHitShakeAmount", shake.playerHitShakeAmount);
+  shake.enemyHitShakeAmount = s.Float("enemyHitShakeAmount", shake.enemyHitShakeAmount);
+  shake.decreaseFactor = s.Float("decreaseFactor", shake.decreaseFactor);
+}
+
+}  // namespace
+
+void BuildCombat(fl::Scene& scene) {
+  const auto json = Load("Combat");
+  bool ok = json.has_value();
+  if (ok) {
+    const fl::ContentReader c("Combat.json", *json);
+    BuildPlayer(scene, c.Child("player"), ok);
+    if (ok) BuildEnemyManager(scene, c, ok);
+    if (ok) BuildCameraRig(scene, c);
+    if (!c.Ok()) ok = Fail(c.Error());
+  }
+  // Malformed fight content stops the run with the message already logged.
+  if (!ok && fl::Engine::HasCurrent()) fl::Engine::Current().Quit();
+}
