@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/backend/sdl/UiRenderer.h"
 
 namespace fl {
 
@@ -90,6 +91,10 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options, std::s
     if (error) *error = reason;
     return nullptr;
   }
+  // The interface is drawn last, over the scene. The pass owns the renderer (one that outlives
+  // the context leaves its GL objects to it).
+  auto ui = std::make_shared<UiRenderer>(backend->IsGles());
+  backend->AddDrawPass([ui](Engine& engine, const ScreenInfo& screen) { ui->Draw(engine, screen); });
   return backend;
 }
 
