@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/ParticleEffect.h"
+#include "platform/Transform.h"
 
 namespace fl {
 
@@ -51,6 +52,8 @@ void DemoFighterCycle::Burst() {
   ParticleEffect* effect = bursts_ % 2 == 0 ? rightFistBurst : leftFistBurst;
   if (!effect) effect = rightFistBurst ? rightFistBurst : leftFistBurst;
   if (!effect) return;
+  // The sparks fly out the way the fighter faces, whatever the hand's own turn.
+  effect->GetTransform().SetRotation(GetTransform().Rotation());
   effect->Play();
   ++bursts_;
 }
