@@ -25,9 +25,10 @@ float Camera::Aspect() const {
 
 Mat4 Camera::ViewMatrix() const {
   const Transform& t = GetTransform();
-  // The camera looks along its forward (+z); the view space looks along -z.
-  const Vec3 eye = t.Position();
-  return glm::lookAt(eye, eye + t.Forward(), t.Up());
+  // The world is x right, y up, z forward, and so is the camera's own frame: its right shows
+  // on the right of the screen. View space looks along -z, so the forward axis is flipped.
+  const Mat4 cameraToWorld = glm::translate(Mat4(1.0f), t.Position()) * glm::mat4_cast(t.Rotation());
+  return glm::scale(Mat4(1.0f), Vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(cameraToWorld);
 }
 
 Mat4 Camera::ProjectionMatrix() const {
