@@ -45,7 +45,8 @@ TEST_F(ParticleManagerTest, RequestMovesAndPlaysOnlyThatTypesEffect) {
   EXPECT_EQ(effects[1]->GetTransform().Rotation(), before);
   EXPECT_GT(effects[1]->AliveCount(), 0);
   for (std::size_t i = 0; i < effects.size(); ++i) {
-    if (i != 1) EXPECT_EQ(effects[i]->AliveCount(), 0) << ParticleManager::kParticleTypeNames[i];
+    if (i == 1) continue;
+    EXPECT_EQ(effects[i]->AliveCount(), 0) << ParticleManager::kParticleTypeNames[i];
   }
 }
 

@@ -1,0 +1,317 @@
+#include "scenes/WorldSetup.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Audio.h"
+#include "platform/ContentReader.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/ParticleEffect.h"
+#include "platform/ParticleEffectSettings.h"
+#include "platform/Resources.h"
+#include "platform/Rotation.h"
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+#include "platform/Shape.h"
+#include "platform/Templates.h"
+#include "world/EnvironmentManager.h"
+#include "world/EnvironmentScript.h"
+#include "world/ParticleManager.h"
+#include "world/SoundManager.h"
+
+namespace {
+
+// A drawn part of an arena piece.
+struct PieceShape {
+  std::string name;
+  fl::Shape::Primitive primitive = fl::Shape::Primitive::Box;
+  fl::Vec3 position{0.0f};
+  fl::Vec3 rotation{0.0f};
+  fl::Vec3 size{1.0f};
+  fl::Color color{1.0f};
+  fl::Color emissive{0.0f};
+  bool castsShadow = false;
+};
+
+// A point carried by a piece: position and Euler angles in the piece's space.
+struct PiecePoint {
+  fl::Vec3 position{0.0f};
+  fl::Vec3 rotation{0.0f};
+};
+
+struct PieceData {
+  std::string name;
+  PiecePoint startP, midP, endP;
+  std::vector<PiecePoint> enemySpawnPoints;
+  std::vector<PieceShape> shapes;
+};
+
+std::optional<nlohmann::json> LoadContent(const std::string& name) {
+  std::string error;
+  auto json = fl::Resources::LoadJson(name, &error);
+  if (!json) fl::Log::Error(error);
+  return json;
+}
+
+void Fail(const fl::ContentReader& file, const std::string& field, const std::string& message) {
+  fl::Log::Error(file.File() + ": field \"" + field + "\": " + message);
+}
+
+bool PrimitiveFromName(const std::string& name, fl::Shape::Primitive& out) {
+  static const std::pair<const char*, fl::Shape::Primitive> kShapes[] = {
+      {"box", fl::Shape::Primitive::Box},           {"roundedBox", fl::Shape::Primitive::RoundedBox},
+      {"sphere", fl::Shape::Primitive::Sphere},     {"capsule", fl::Shape::Primitive::Capsule},
+      {"cylinder", fl::Shape::Primitive::Cylinder}, {"cone", fl::Shape::Primitive::Cone},
+      {"plane", fl::Shape::Primitive::Plane}};
+  for (const auto& [n, p] : kShapes)
+    if (name == n) {
+      out = p;
+      return true;
+    }
+  return false;
+}
+
+PiecePoint ReadPoint(const fl::ContentReader& piece, const std::string& field) {
+  const fl::ContentReader p = piece.RequireChild(field);
+  return {p.RequireVec3("position"), p.Vec3("rotation")};
+}
+
+bool ReadPiece(const fl::ContentReader& file, const fl::ContentReader& p, PieceData& out) {
+  out.name = p.RequireString("name");
+  out.startP = ReadPoint(p, "startP");
+  out.midP = ReadPoint(p, "midP");
+  out.endP = ReadPoint(p, "endP");
+  for (const fl::ContentReader& s : p.Array("enemySpawnPoints")) out.enemySpawnPoints.push_back({s.RequireVec3("position"), s.Vec3("rotation")});
+  for (const fl::ContentReader& s : p.RequireArray("shapes")) {
+    PieceShape shape;
+    shape.name = s.String("name", "Part");
+    const std::string kind = s.String("shape", "box");
+    if (!PrimitiveFromName(kind, shape.primitive)) {
+      Fail(file, s.Path() + ".shape", "expected box, roundedBox, sphere, capsule, cylinder, cone or plane, found \"" + kind + "\"");
+      return false;
+    }
+    shape.position = s.Vec3("position");
+    shape.rotation = s.Vec3("rotation");
+    shape.size = s.Vec3("size", fl::Vec3(1.0f));
+    shape.color = s.RequireColor("color");
+    shape.emissive = s.Color("emissive", fl::Color(0.0f));
+    shape.castsShadow = s.Bool("castsShadow", false);
+    out.shapes.push_back(std::move(shape));
+  }
+  return file.Ok();
+}
+
+fl::Transform& AddPoint(fl::Scene& scene, fl::SceneObject& piece, std::string name, const PiecePoint& point) {
+  fl::SceneObject& o = scene.CreateObject(std::move(name), &piece.GetTransform());
+  o.GetTransform().SetLocalPosition(point.position);
+  o.GetTransform().SetLocalEulerAngles(point.rotation);
+  return o.GetTransform();
+}
+
+// Registers the piece as a template that builds the piece with its marker and points.
+void RegisterPiece(const std::string& templateName, PieceData data) {
+  auto shared = std::make_shared<const PieceData>(std::move(data));
+  fl::Templates::Register(templateName, [shared](fl::Scene& scene, fl::Transform* parent) -> fl::SceneObject& {
+    const PieceData& d = *shared;
+    fl::SceneObject& piece = scene.CreateObject(d.name, parent);
+    auto& marker = piece.AddComponent<EnvironmentScript>();
+    marker.startP = &AddPoint(scene, piece, "Start", d.startP);
+    marker.midP = &AddPoint(scene, piece, "Middle", d.midP);
+    marker.endP = &AddPoint(scene, piece, "End", d.endP);
+    for (std::size_t i = 0; i < d.enemySpawnPoints.size(); ++i)
+      marker.enemySpawnPoints.push_back(&AddPoint(scene, piece, "Enemy Spawn " + std::to_string(i + 1), d.enemySpawnPoints[i]));
+    for (const PieceShape& s : d.shapes) {
+      fl::SceneObject& part = scene.CreateObject(s.name, &piece.GetTransform());
+      part.GetTransform().SetLocalPosition(s.position);
+      part.GetTransform().SetLocalEulerAngles(s.rotation);
+      auto& shape = part.AddComponent<fl::Shape>();
+      shape.primitive = s.primitive;
+      shape.size = s.size;
+      shape.material.baseColor = s.color;
+      shape.material.emissive = s.emissive;
+      shape.castsShadow = s.castsShadow;
+    }
+    return piece;
+  });
+}
+
+// One environment set from content/Environments/<name>.json; its pieces become templates
+// named "<set>/<piece>".
+bool ReadSet(const std::string& setName, EnvironmentManager::Environments& out) {
+  const auto json = LoadContent("Environments/" + setName);
+  if (!json) return false;
+  const fl::ContentReader file("Environments/" + setName + ".json", *json);
+  const fl::ContentReader sky = file.RequireChild("sky");
+  out.skybox.top = sky.RequireColor("top");
+  out.skybox.horizon = sky.RequireColor("horizon");
+  out.skybox.bottom = sky.RequireColor("bottom");
+  const std::vector<fl::ContentReader> pieces = file.RequireArray("pieces");
+  if (file.Ok() && pieces.empty()) {
+    Fail(file, "pieces", "expected at least one piece");
+    return false;
+  }
+  for (const fl::ContentReader& p : pieces) {
+    PieceData data;
+    if (!ReadPiece(file, p, data)) break;
+    const std::string templateName = setName + "/" + data.name;
+    RegisterPiece(templateName, std::move(data));
+    out.prefabs.push_back(templateName);
+  }
+  if (!file.Ok()) {
+    fl::Log::Error(file.Error());
+    return false;
+  }
+  return true;
+}
+
+bool BuildEnvironment(fl::Scene& scene) {
+  const auto json = LoadContent("Environments/Sets");
+  if (!json) return false;
+  const fl::ContentReader file("Environments/Sets.json", *json);
+  auto& manager = scene.CreateObject("Environment").AddComponent<EnvironmentManager>();
+  manager.useVideoMap = file.Bool("useVideoMap", false);
+  const std::vector<fl::ContentReader> sets = file.RequireArray("sets");
+  if (!file.Ok()) {
+    fl::Log::Error(file.Error());
+    return false;
+  }
+  if (sets.empty()) {
+    Fail(file, "sets", "expected at least one environment set");
+    return false;
+  }
+  const nlohmann::json& list = json->at("sets");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!list[i].is_string()) {
+      Fail(file, "sets[" + std::to_string(i) + "]", "expected the name of an environment set, found " + list[i].dump());
+      return false;
+    }
+    EnvironmentManager::Environments set;
+    if (!ReadSet(list[i].get<std::string>(), set)) return false;
+    manager.environments.push_back(std::move(set));
+  }
+  for (const fl::ContentReader& v : file.Array("videoPrefabs")) {
+    EnvironmentManager::Spawn spawn;
+    spawn.prefab = v.RequireString("prefab");
+    spawn.spawnNumber = v.RequireInt("spawnNumber");
+    manager.videoPrefabs.push_back(std::move(spawn));
+  }
+  if (!file.Ok()) {
+    fl::Log::Error(file.Error());
+    return false;
+  }
+  return true;
+}
+
+bool BuildSounds(fl::Scene& scene) {
+  // The clips are synthesised once per run; a scene built without them makes them here.
+  if (fl::Audio::ClipCount() == 0) fl::Audio::LoadSynthesisedClips();
+  const auto json = LoadContent("SoundEffects");
+  if (!json) return false;
+  const fl::ContentReader file("SoundEffects.json", *json);
+  auto& manager = scene.CreateObject("Sound Manager").AddComponent<SoundManager>();
+  const std::vector<fl::ContentReader> entries = file.RequireArray("sounds");
+  for (std::size_t n = 0; n < entries.size() && file.Ok(); ++n) {
+    const fl::ContentReader& e = entries[n];
+    const std::string type = e.RequireString("sound");
+    if (!file.Ok()) break;
+    SoundManager::Sounds entry;
+    bool known = false;
+    for (std::size_t i = 0; i < SoundManager::kSoundTypeNames.size(); ++i)
+      if (SoundManager::kSoundTypeNames[i] == type) {
+        entry.sound = static_cast<SoundManager::SoundType>(i);
+        known = true;
+      }
+    if (!known) {
+      Fail(file, e.Path() + ".sound", "expected a sound type (punch, punch1 .. punch5, kick1, kick2), found \"" + type + "\"");
+      return false;
+    }
+    entry.soundName = type;
+    const nlohmann::json& item = json->at("sounds").at(n);
+    const nlohmann::json* clips = item.contains("clips") ? &item.at("clips") : nullptr;
+    if (!clips || !clips->is_array()) {
+      Fail(file, e.Path() + ".clips", "expected a list of clip names of Sounds.json");
+      return false;
+    }
+    for (std::size_t i = 0; i < clips->size(); ++i) {
+      const nlohmann::json& c = (*clips)[i];
+      const fl::AudioClip* clip = c.is_string() ? fl::Audio::FindClip(c.get<std::string>()) : nullptr;
+      if (!clip) {
+        Fail(file, e.Path() + ".clips[" + std::to_string(i) + "]", "expected the name of a clip of Sounds.json, found " + c.dump());
+        return false;
+      }
+      entry.audioClip.push_back(*clip);
+    }
+    manager.sounds.push_back(std::move(entry));
+  }
+  if (!file.Ok()) {
+    fl::Log::Error(file.Error());
+    return false;
+  }
+  return true;
+}
+
+bool BuildParticles(fl::Scene& scene) {
+  const auto json = LoadContent("ParticleEffects");
+  if (!json) return false;
+  const fl::ContentReader file("ParticleEffects.json", *json);
+  fl::SceneObject& root = scene.CreateObject("Particles");
+  auto& manager = root.AddComponent<ParticleManager>();
+  const std::vector<fl::ContentReader> effects = file.RequireArray("effects");
+  for (std::size_t n = 0; n < effects.size() && file.Ok(); ++n) {
+    const fl::ContentReader& e = effects[n];
+    const std::string type = e.RequireString("type");
+    const std::string effectName = e.RequireString("effect");
+    if (!file.Ok()) break;
+    ParticleManager::ParticleClass entry;
+    bool known = false;
+    for (std::size_t i = 0; i < ParticleManager::kParticleTypeNames.size(); ++i)
+      if (ParticleManager::kParticleTypeNames[i] == type) {
+        entry.particleType = static_cast<ParticleManager::ParticleType>(i);
+        known = true;
+      }
+    if (!known) {
+      Fail(file, e.Path() + ".type", "expected an effect type (lightP, heavyP, lightE, heavyE, kick, upgrade), found \"" + type + "\"");
+      return false;
+    }
+    entry.name = type;
+    auto effectJson = LoadContent("Effects/" + effectName);
+    if (!effectJson) return false;
+    // An entry may change a few values of the effect it is made from.
+    const nlohmann::json& item = json->at("effects").at(n);
+    if (item.contains("overrides")) effectJson->merge_patch(item.at("overrides"));
+    std::string error;
+    const auto settings = fl::ParticleEffectSettings::FromContent(
+        fl::ContentReader("Effects/" + effectName + ".json", *effectJson), &error);
+    if (!settings) {
+      fl::Log::Error(error);
+      return false;
+    }
+    fl::SceneObject& object = scene.CreateObject(type + " Effect", &root.GetTransform());
+    object.GetTransform().SetLocalPosition(e.Vec3("position"));
+    object.GetTransform().SetLocalEulerAngles(e.Vec3("rotation"));
+    entry.particleSystem = &object.AddComponent<fl::ParticleEffect>(*settings);
+    manager.particleClasses.push_back(std::move(entry));
+  }
+  if (!file.Ok()) {
+    fl::Log::Error(file.Error());
+    return false;
+  }
+  return true;
+}
+
+// Malformed world content stops the run with the message already logged.
+void StopStartUp() {
+  if (fl::Engine::HasCurrent()) fl::Engine::Current().Quit();
+}
+
+}  // namespace
+
+void BuildWorld(fl::Scene& scene) {
+  if (!BuildEnvironment(scene) || !BuildSounds(scene) || !BuildParticles(scene)) StopStartUp();
+}
