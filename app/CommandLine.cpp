@@ -74,7 +74,22 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
   CommandLine cl;
   CLI::App app{"Fistline: a one-finger arcade fighter.", "fistline"};
   app.add_flag("--headless", cl.headless, "No window and no audio device; fixed 1/60 s frames");
-  app.add_flag("--autoplay", cl.autoplay, "The game plays itself through the inputs a person uses");
+  CLI::Option* autoplay =
+      app.add_flag("--autoplay", cl.autoplay, "The game plays itself through the inputs a person uses");
+  app.add_option("--tap-rate", cl.tapRate, "Autoplay taps per second while a level runs (default 3, at most 30)")
+      ->type_name("R")
+      ->needs(autoplay)
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            double value = 0.0;
+            const char* end = text.data() + text.size();
+            auto [ptr, ec] = std::from_chars(text.data(), end, value);
+            if (ec != std::errc() || ptr != end || !std::isfinite(value) || value <= 0.0 ||
+                value > CommandLine::kMaxTapRate)
+              return "expected taps per second above 0 and at most 30, got '" + text + "'";
+            return std::string();
+          },
+          ""));
   CLI::Option* frames = app.add_option("--frames", cl.frames, "Stop after N frames")
                             ->type_name("N")
                             ->check(WholeNumber(1LL, "expected a whole number of frames, 1 or more"));

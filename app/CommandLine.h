@@ -9,6 +9,7 @@ namespace fl {
 struct CommandLine {
   bool headless = false;
   bool autoplay = false;
+  double tapRate = 3.0;    // autoplay taps per second during a level
   long long frames = 0;    // 0: not given
   double seconds = 0.0;    // 0: not given
   std::optional<std::uint64_t> seed;
@@ -20,6 +21,7 @@ struct CommandLine {
   bool windowGiven = false;  // --window was given (headless then uses it as the screen size)
   std::string demo;          // empty: the game; else the demo scene of that name
 
+  static constexpr double kMaxTapRate = 30.0;  // a tap takes two frames at 60 fps
   static constexpr int kMinWindowSide = 100;
   static constexpr int kMaxWindowSide = 8192;
 

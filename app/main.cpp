@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 
 #include "app/CommandLine.h"
+#include "devtools/Autoplay.h"
+#include "devtools/AutoplayBackend.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -60,7 +62,6 @@ int main(int argc, char** argv) {
   const std::uint64_t seed = cl.seed ? *cl.seed : TimeSeed();
   fl::Random::Seed(seed);
   fl::Log::Info(fmt::format("Random seed {}{}", seed, cl.seed ? "" : " (from the clock)"));
-  if (cl.autoplay) fl::Log::Info("Autoplay was asked for; it is not available yet");
 
   fl::Services::ResetToDefaults();
 
@@ -109,10 +110,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Running headless until interrupted (Ctrl+C); --frames or --seconds "
                          "stop it on its own.\n");
 
+  // The autoplay's taps join the backend's own input, so they take the paths a person's do.
+  std::unique_ptr<fl::AutoplayBackend> autoplayInput;
+  if (cl.autoplay) autoplayInput = std::make_unique<fl::AutoplayBackend>(*backend);
+  fl::Backend& frameBackend = autoplayInput ? static_cast<fl::Backend&>(*autoplayInput) : *backend;
+
   long long ran = 0;
   std::string stopReason = "quit";
   {
-    fl::Engine engine(*backend);
+    fl::Engine engine(frameBackend);
+    Autoplay* autoplay = nullptr;
+    if (autoplayInput)
+      autoplay = &engine.PersistentScene().CreateObject("Autoplay").AddComponent<Autoplay>(
+          [input = autoplayInput.get()](fl::Vec2 p) { input->Tap(p); }, cl.tapRate);
     if (!cl.demo.empty()) {
       fl::Log::Info("Showing the '" + cl.demo + "' demo instead of the game");
       // The name was checked when the command line was read.
@@ -140,6 +150,7 @@ int main(int argc, char** argv) {
       ++ran;
     }
     fl::Log::Info(fmt::format("Stopped after {} frames ({})", ran, stopReason));
+    if (autoplay) autoplay->PrintSummary();
   }
 
   exitCode = 0;

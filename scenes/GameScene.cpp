@@ -1,5 +1,6 @@
 #include "scenes/GameScene.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -31,7 +32,16 @@
 #include "platform/SceneObject.h"
 #include "platform/Text.h"
 #include "platform/UiRect.h"
+#include "platform/Templates.h"
 #include "progression/GameManager.h"
+#include "progression/GlobalSettings.h"
+#include "progression/MultiplierButton.h"
+#include "progression/UIManager.h"
+#include "progression/UIMoveManager.h"
+#include "progression/UIMover.h"
+#include "progression/UpgradeButton.h"
+#include "scenes/CombatSetup.h"
+#include "world/CustomPopUp.h"
 #include "scenes/LevelTemplate.h"
 #include "world/LevelSpawnManager.h"
 
@@ -49,6 +59,19 @@ struct RawContent {
   bool ok = true;
 };
 RawContent g_raw;
+
+// The progression content and the HUD parts found while the panels are built.
+struct HudParts {
+  const fl::ContentReader* progression = nullptr;
+  UIManager* hud = nullptr;
+  GameManager* game = nullptr;
+};
+HudParts g_hud;
+
+// The coin template's name.
+constexpr const char* kCoinTemplate = "Coin";
+// The sort order of the coin layer's canvas: above the panels, below the fade.
+constexpr int kCoinSortOrder = 500;
 
 const nlohmann::json* NodeAt(const std::string& readerPath) {
   std::string pointer = readerPath.empty() ? "" : "/";
@@ -133,6 +156,14 @@ void Fail(const fl::ContentReader& file, const std::string& field, const std::st
   fl::Log::Error(file.File() + ": field \"" + field + "\": " + message);
 }
 
+bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentReader& file,
+                  const fl::ContentReader& e, DevPanel* dev);
+bool BuildProgressionElement(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader& file,
+                             const fl::ContentReader& e, const std::string& kind, DevPanel* dev);
+bool AssignRole(fl::SceneObject& object, const fl::ContentReader& file, const fl::ContentReader& e);
+
+const std::vector<std::string> kProgressionKinds{"bar", "group", "upgrade", "boost"};
+
 // One element of a panel; false (after logging) for content it cannot build.
 bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentReader& file,
                   const fl::ContentReader& e, DevPanel* dev) {
@@ -140,7 +171,9 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
   PlaceRect(object, e.Child("rect"));
   if (e.Bool("developmentOnly")) object.AddComponent<DisableOnRelease>();
   const std::string kind = e.String("kind", "image");
-  if (kind == "button") {
+  if (std::find(kProgressionKinds.begin(), kProgressionKinds.end(), kind) != kProgressionKinds.end()) {
+    if (!BuildProgressionElement(scene, object, file, e, kind, dev)) return false;
+  } else if (kind == "button") {
     auto& image = object.AddComponent<fl::Image>();
     image.SetColor(e.Color("color"));
     image.SetShape(fl::Image::ShapeHint::RoundedRectangle, 18.0f);
@@ -182,11 +215,278 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
     field.SetValue(e.String("text"));
     if (dev) dev->ipf = &field;
   } else {
-    Fail(file, e.Path() + ".kind", "expected button, caption, text, image or input, found \"" + kind + "\"");
+    Fail(file, e.Path() + ".kind",
+         "expected button, caption, text, image, input, bar, group, upgrade or boost, found \"" + kind + "\"");
+    return false;
+  }
+  if (e.Has("active")) object.SetActive(e.Bool("active", true));
+  return AssignRole(object, file, e);
+}
+
+// --- Progression elements: bars, groups, upgrade and boost buttons, and the HUD roles. ---
+
+fl::SceneObject& Part(fl::Scene& scene, fl::SceneObject& parent, std::string name, fl::Vec2 anchorMin,
+                      fl::Vec2 anchorMax, fl::Vec2 offsetMin = fl::Vec2(0.0f), fl::Vec2 offsetMax = fl::Vec2(0.0f)) {
+  fl::SceneObject& object = scene.CreateObject(std::move(name), &parent.GetTransform());
+  auto& r = object.AddComponent<fl::UiRect>();
+  r.SetAnchors(anchorMin, anchorMax);
+  r.SetOffsets(offsetMin, offsetMax);
+  return object;
+}
+
+fl::Image& PlainImage(fl::SceneObject& object, fl::Color color, bool rounded = true) {
+  auto& image = object.AddComponent<fl::Image>();
+  image.SetColor(color);
+  image.SetCatchesPointer(false);
+  if (rounded) image.SetShape(fl::Image::ShapeHint::RoundedRectangle, 14.0f);
+  return image;
+}
+
+fl::Text& PartText(fl::Scene& scene, fl::SceneObject& parent, std::string name, fl::Vec2 anchorMin, fl::Vec2 anchorMax,
+                   std::string string, int size, fl::Color color) {
+  fl::SceneObject& object = Part(scene, parent, std::move(name), anchorMin, anchorMax);
+  auto& text = object.AddComponent<fl::Text>();
+  text.SetString(std::move(string));
+  text.SetFontSize(size);
+  text.SetColor(color);
+  text.SetAlignment(fl::Text::Alignment::MiddleCenter);
+  text.SetWrap(false);
+  return text;
+}
+
+// A pop-up's curves from the progression content ("popUps.<name>").
+void LoadPopUp(CustomPopUp& popUp, const fl::ContentReader& entry) {
+  popUp.popUpCurve = entry.RequireCurve("popUpCurve");
+  popUp.popDownCurve = entry.RequireCurve("popDownCurve");
+  popUp.onlyY = entry.Bool("onlyY");
+}
+
+std::optional<UpgradeButton::UpgradeType> UpgradeTypeFromName(const std::string& name) {
+  for (std::size_t i = 0; i < UpgradeButton::kUpgradeTypeNames.size(); ++i)
+    if (UpgradeButton::kUpgradeTypeNames[i] == name) return static_cast<UpgradeButton::UpgradeType>(i);
+  return std::nullopt;
+}
+
+std::optional<MultiplierButtonType> BoostTypeFromName(const std::string& name) {
+  for (std::size_t i = 1; i < kMultiplierButtonTypeNames.size(); ++i)
+    if (kMultiplierButtonTypeNames[i] == name) return static_cast<MultiplierButtonType>(i);
+  return std::nullopt;
+}
+
+bool BuildBar(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader& file, const fl::ContentReader& e) {
+  PlainImage(object, e.Color("color", fl::Color(0.0f, 0.0f, 0.0f, 0.5f)), false);
+  fl::SceneObject& fillObject = Part(scene, object, "Fill", fl::Vec2(0.0f), fl::Vec2(1.0f), fl::Vec2(4.0f), fl::Vec2(-4.0f));
+  fl::Image& fill = PlainImage(fillObject, e.Color("fillColor", fl::Color(0.3f, 0.9f, 0.3f, 1.0f)), false);
+  fill.SetFill(fl::Image::FillMethod::Horizontal);
+  fill.SetFillOrigin(0);
+  if (e.Has("text"))
+    PartText(scene, object, "Label", fl::Vec2(0.0f), fl::Vec2(1.0f), e.String("text"), e.Int("fontSize", 28),
+             e.Color("textColor", fl::Color(1.0f)));
+  const std::string bar = e.String("bar");
+  if (bar == "player") {
+    fill.SetFillAmount(1.0f);
+    g_hud.hud->playerFill = &fill;
+  } else if (bar == "enemy") {
+    fill.SetFillAmount(1.0f);
+    g_hud.hud->enemyFill = &fill;
+    g_hud.hud->enemyBar = &object;
+  } else if (bar == "level") {
+    fill.SetFillAmount(0.0f);
+    g_hud.hud->levelProgrogressBar = &fill;
+  } else {
+    Fail(file, e.Path() + ".bar", "expected player, enemy or level, found \"" + bar + "\"");
     return false;
   }
   return true;
 }
+
+bool BuildUpgrade(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader& file, const fl::ContentReader& e) {
+  const std::string key = e.RequireString("upgrade");
+  const fl::ContentReader entry = g_hud.progression->Child("upgrades").RequireChild(key);
+  const std::string typeName = entry.RequireString("type");
+  const auto type = UpgradeTypeFromName(typeName);
+  if (!file.Ok() || !g_hud.progression->Ok()) return false;
+  if (!type) {
+    Fail(*g_hud.progression, entry.Path() + ".type", "expected Health, Power or Income, found \"" + typeName + "\"");
+    return false;
+  }
+  const fl::Color white(1.0f);
+  auto& base = object.AddComponent<fl::Image>();
+  base.SetColor(fl::Color(0.0f, 0.0f, 0.0f, 0.35f));
+  base.SetShape(fl::Image::ShapeHint::RoundedRectangle, 18.0f);
+  auto& button = object.AddComponent<UpgradeButton>();
+  button.upgradeType = *type;
+  button.isAdButton = entry.Bool("isAdButton");
+  button.free = entry.Bool("free");
+  button.forceAD = static_cast<unsigned>(std::max(0, entry.Int("forceAD")));
+  button.costsCurve = entry.RequireCurve("costsCurve");
+  button.valueCurve = entry.RequireCurve("valueCurve");
+  button.colCostsCan = entry.Color("colCostsCan", fl::Color(1.0f, 1.0f, 1.0f, 1.0f));
+  button.colCostsCanNot = entry.Color("colCostsCanNot", fl::Color(1.0f, 0.45f, 0.4f, 1.0f));
+
+  fl::SceneObject& canBuy = Part(scene, object, "Can Buy", fl::Vec2(0.0f), fl::Vec2(1.0f));
+  PlainImage(canBuy, e.Color("color", fl::Color(0.25f, 0.65f, 0.3f, 1.0f)));
+  fl::SceneObject& canNotBuy = Part(scene, object, "Can Not Buy", fl::Vec2(0.0f), fl::Vec2(1.0f));
+  PlainImage(canNotBuy, fl::Color(0.35f, 0.35f, 0.38f, 1.0f));
+  fl::SceneObject& canAD = Part(scene, object, "Can AD", fl::Vec2(0.0f), fl::Vec2(1.0f));
+  PlainImage(canAD, fl::Color(0.25f, 0.45f, 0.85f, 1.0f));
+  button.canBuy = &canBuy;
+  button.canNotBuy = &canNotBuy;
+  button.canAD = &canAD;
+
+  PartText(scene, object, "Title", fl::Vec2(0.0f, 0.8f), fl::Vec2(1.0f, 0.98f), e.String("text", typeName), 30, white);
+  button.txtLevel = &PartText(scene, object, "Level", fl::Vec2(0.0f, 0.64f), fl::Vec2(1.0f, 0.8f), "", 24, white);
+  button.txtValueNow =
+      &PartText(scene, object, "Value Now", fl::Vec2(0.0f, 0.4f), fl::Vec2(0.42f, 0.62f), "", 24, white);
+  fl::Text& arrow = PartText(scene, object, "Arrow", fl::Vec2(0.42f, 0.4f), fl::Vec2(0.58f, 0.62f), ">", 26, white);
+  button.arrow = &arrow.Owner();
+  button.txtValueNext =
+      &PartText(scene, object, "Value Next", fl::Vec2(0.58f, 0.4f), fl::Vec2(1.0f, 0.62f), "", 24, white);
+  button.txtValueNowMax =
+      &PartText(scene, object, "Value Max", fl::Vec2(0.0f, 0.4f), fl::Vec2(1.0f, 0.62f), "", 26, white);
+  button.txtValueNowMax->SetEnabled(false);
+
+  fl::SceneObject& costs = Part(scene, object, "Costs", fl::Vec2(0.08f, 0.06f), fl::Vec2(0.92f, 0.34f));
+  PlainImage(costs, fl::Color(0.0f, 0.0f, 0.0f, 0.35f));
+  fl::SceneObject& coin = Part(scene, costs, "Coin", fl::Vec2(0.0f, 0.5f), fl::Vec2(0.0f, 0.5f), fl::Vec2(6.0f, -14.0f),
+                               fl::Vec2(34.0f, 14.0f));
+  PlainImage(coin, fl::Color(1.0f, 0.8f, 0.1f, 1.0f), false).SetShape(fl::Image::ShapeHint::Circle);
+  fl::Text& cost = PartText(scene, costs, "Cost", fl::Vec2(0.25f, 0.0f), fl::Vec2(1.0f, 1.0f), "", 28, white);
+  button.costs = &costs;
+  button.txtCosts = &cost;
+
+  fl::Text& maxText = PartText(scene, object, "Max", fl::Vec2(0.08f, 0.06f), fl::Vec2(0.92f, 0.34f), "MAX", 30,
+                               fl::Color(1.0f, 0.85f, 0.2f, 1.0f));
+  button.max = &maxText.Owner();
+  button.max->SetActive(false);
+  fl::SceneObject& ad = Part(scene, object, "Ad", fl::Vec2(1.0f, 1.0f), fl::Vec2(1.0f, 1.0f), fl::Vec2(-46.0f, -30.0f),
+                             fl::Vec2(6.0f, 10.0f));
+  PlainImage(ad, fl::Color(0.95f, 0.75f, 0.1f, 1.0f));
+  PartText(scene, ad, "Label", fl::Vec2(0.0f), fl::Vec2(1.0f), "AD", 22, fl::Color(0.1f, 0.1f, 0.1f, 1.0f));
+  button.ad = &ad;
+  canNotBuy.SetActive(false);
+  canAD.SetActive(false);
+  ad.SetActive(false);
+
+  auto& click = object.AddComponent<ButtonClick>();
+  click.onClick.push_back([&button] { button.Upgrade(); });
+  if (e.String("role") == "tutorial")
+    g_hud.hud->tutorialUpgradeButtons.push_back(&button);
+  else
+    g_hud.game->upgradeButtons.push_back(&button);
+  return g_hud.progression->Ok();
+}
+
+MultiplierButton::Timer BuildTimer(fl::Scene& scene, fl::SceneObject& parent, std::string name, fl::Color color,
+                                   const fl::ContentReader& popUp) {
+  fl::SceneObject& object =
+      Part(scene, parent, std::move(name), fl::Vec2(0.5f), fl::Vec2(0.5f), fl::Vec2(-44.0f), fl::Vec2(44.0f));
+  PlainImage(object, fl::Color(0.0f, 0.0f, 0.0f, 0.6f), false).SetShape(fl::Image::ShapeHint::Circle);
+  fl::SceneObject& fillObject = Part(scene, object, "Fill", fl::Vec2(0.0f), fl::Vec2(1.0f), fl::Vec2(4.0f), fl::Vec2(-4.0f));
+  fl::Image& fill = PlainImage(fillObject, color, false);
+  fill.SetShape(fl::Image::ShapeHint::Circle);
+  fill.SetFill(fl::Image::FillMethod::Radial360);
+  fill.SetFillOrigin(2);
+  fl::Text& text = PartText(scene, object, "Seconds", fl::Vec2(0.0f), fl::Vec2(1.0f), "", 36, fl::Color(1.0f));
+  LoadPopUp(object.AddComponent<CustomPopUp>(), popUp);
+  MultiplierButton::Timer timer;
+  timer.timerObject = &object;
+  timer.timerPos = object.GetComponent<fl::UiRect>();
+  timer.text = &text;
+  timer.fill = &fill;
+  return timer;
+}
+
+bool BuildBoost(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader& file, const fl::ContentReader& e) {
+  const std::string typeName = e.RequireString("boost");
+  const auto type = BoostTypeFromName(typeName);
+  if (!file.Ok()) return false;
+  if (!type) {
+    Fail(file, e.Path() + ".boost", "expected xCash or xPower, found \"" + typeName + "\"");
+    return false;
+  }
+  const fl::ContentReader entry = g_hud.progression->Child("boosts").RequireChild(typeName);
+  auto& base = object.AddComponent<fl::Image>();
+  base.SetColor(fl::Color(0.0f, 0.0f, 0.0f, 0.0f));
+  base.SetShape(fl::Image::ShapeHint::Circle);
+  auto& button = object.AddComponent<MultiplierButton>();
+  button.multiplierButtonType = *type;
+  button.multiplyValue = entry.Float("multiplyValue", button.multiplyValue);
+  button.effectDuration = entry.Float("effectDuration", button.effectDuration);
+  button.coolDownDuration = entry.Float("coolDownDuration", button.coolDownDuration);
+  fl::SceneObject& activeBack = Part(scene, object, "Active Back", fl::Vec2(0.0f), fl::Vec2(1.0f));
+  PlainImage(activeBack, e.Color("color", fl::Color(0.6f, 0.3f, 0.85f, 1.0f)), false)
+      .SetShape(fl::Image::ShapeHint::Circle);
+  fl::SceneObject& deactiveBack = Part(scene, object, "Deactive Back", fl::Vec2(0.0f), fl::Vec2(1.0f));
+  PlainImage(deactiveBack, fl::Color(0.35f, 0.35f, 0.38f, 1.0f), false).SetShape(fl::Image::ShapeHint::Circle);
+  deactiveBack.SetActive(false);
+  button.activeBack = &activeBack;
+  button.deactiveBack = &deactiveBack;
+  PartText(scene, object, "Label", fl::Vec2(0.0f), fl::Vec2(1.0f), e.String("text", typeName), e.Int("fontSize", 30),
+           fl::Color(1.0f));
+  // The running timer glides to a spot beside the button.
+  const fl::Vec2 toAnchor = ReadVec2(e, "timerOffset", fl::Vec2(0.0f, 110.0f));
+  fl::SceneObject& anchor = Part(scene, object, "Timer Anchor", fl::Vec2(0.5f), fl::Vec2(0.5f),
+                                 toAnchor - fl::Vec2(44.0f), toAnchor + fl::Vec2(44.0f));
+  button.timerPos = anchor.GetComponent<fl::UiRect>();
+  const fl::ContentReader popUp = g_hud.progression->Child("popUps").RequireChild("timer");
+  MultiplierButton::Timer boost = BuildTimer(scene, object, "Boost Timer", fl::Color(0.3f, 0.85f, 0.4f, 1.0f), popUp);
+  boost.useThis = true;
+  MultiplierButton::Timer coolDown =
+      BuildTimer(scene, object, "Cool Down Timer", fl::Color(0.85f, 0.4f, 0.3f, 1.0f), popUp);
+  coolDown.reUseTimer = true;
+  button.timers = {boost, coolDown};
+  auto& click = object.AddComponent<ButtonClick>();
+  click.onClick.push_back([&button] { button.Multiply(); });
+  g_hud.hud->multiplierButtons.push_back(&button);
+  return g_hud.progression->Ok();
+}
+
+bool BuildProgressionElement(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader& file,
+                             const fl::ContentReader& e, const std::string& kind, DevPanel* dev) {
+  if (kind == "bar") return BuildBar(scene, object, file, e);
+  if (kind == "upgrade") return BuildUpgrade(scene, object, file, e);
+  if (kind == "boost") return BuildBoost(scene, object, file, e);
+  // A group: an optional backdrop and its own elements.
+  const fl::Color color = e.Color("color", fl::Color(0.0f));
+  if (color.a > 0.0f) PlainImage(object, color).SetCatchesPointer(e.Bool("catchesPointer"));
+  for (const fl::ContentReader& child : e.Array("elements"))
+    if (!BuildElement(scene, object, file, child, dev)) return false;
+  return true;
+}
+
+// The HUD's references to panel elements, named by the element's "role".
+bool AssignRole(fl::SceneObject& object, const fl::ContentReader& file, const fl::ContentReader& e) {
+  const std::string role = e.String("role");
+  if (role.empty() || role == "tutorial") return true;
+  UIManager& hud = *g_hud.hud;
+  if (role == "moneyText") {
+    hud.moneyText = object.GetComponent<fl::Text>();
+  } else if (role == "moneyIcon") {
+    hud.moneyIcon = object.GetComponent<fl::UiRect>();
+    LoadPopUp(object.AddComponent<CustomPopUp>(), g_hud.progression->Child("popUps").RequireChild("moneyIcon"));
+    return g_hud.progression->Ok();
+  } else if (role == "tapToPunch") {
+    hud.tapToPunch = &object;
+  } else if (role == "upgradePanel") {
+    hud.upgradePanel = &object;
+  } else if (role == "tutorialUpgradePanel") {
+    hud.tutorialUpgradePanel = &object;
+  } else {
+    Fail(file, e.Path() + ".role",
+         "expected moneyText, moneyIcon, tapToPunch, upgradePanel, tutorialUpgradePanel or tutorial, found \"" + role +
+             "\"");
+    return false;
+  }
+  if (role == "moneyText" && !hud.moneyText) {
+    Fail(file, e.Path() + ".role", "moneyText needs a text element");
+    return false;
+  }
+  return true;
+}
+
+// The coin layer: its own canvas above the panels, so coins keep flying whichever panel shows.
+void BuildCoinLayer(fl::Scene& scene, const fl::ContentReader& coins, fl::Vec2 reference, float match);
 
 bool BuildPanels(fl::Scene& scene, fl::SceneObject& canvas, const fl::ContentReader& file) {
   for (const fl::ContentReader& p : file.RequireArray("panels")) {
@@ -221,6 +521,27 @@ fl::CanvasScaler& AddScaler(fl::SceneObject& object, fl::Vec2 reference, float m
   scaler.SetReferenceResolution(reference);
   scaler.SetMatchFactor(match);
   return scaler;
+}
+
+void BuildCoinLayer(fl::Scene& scene, const fl::ContentReader& coins, fl::Vec2 reference, float match) {
+  const fl::Curve speedCurve = coins.RequireCurve("speedCurve");
+  const float size = coins.Float("size", 48.0f);
+  const fl::Color color = coins.Color("color", fl::Color(1.0f, 0.8f, 0.1f, 1.0f));
+  fl::Templates::Register(kCoinTemplate, [speedCurve, size, color](fl::Scene& target, fl::Transform* parent) -> fl::SceneObject& {
+    fl::SceneObject& coin = target.CreateObject(kCoinTemplate, parent);
+    auto& rect = coin.AddComponent<fl::UiRect>();
+    rect.SetAnchors(fl::Vec2(0.0f), fl::Vec2(0.0f));
+    rect.SetOffsets(fl::Vec2(-size * 0.5f), fl::Vec2(size * 0.5f));
+    PlainImage(coin, color, false).SetShape(fl::Image::ShapeHint::Circle);
+    coin.AddComponent<UIMover>().speedCurve = speedCurve;
+    return coin;
+  });
+  fl::SceneObject& layer = scene.CreateObject("Coin Layer");
+  layer.AddComponent<fl::Canvas>().SetSortOrder(kCoinSortOrder);
+  AddScaler(layer, reference, match);
+  auto& mover = layer.AddComponent<UIMoveManager>();
+  mover.prefObject = kCoinTemplate;
+  mover.count = coins.RequireInt("count");
 }
 
 std::optional<nlohmann::json> LoadContent(const char* name) {
@@ -263,9 +584,11 @@ void StopStartUp() {
 void BuildGameScene(fl::Scene& scene) {
   const auto gameJson = LoadContent("GameScene");
   const auto panelJson = LoadContent("Panels");
-  if (!gameJson || !panelJson) return StopStartUp();
+  const auto progressionJson = LoadContent("Progression");
+  if (!gameJson || !panelJson || !progressionJson) return StopStartUp();
   const fl::ContentReader game("GameScene.json", *gameJson);
   const fl::ContentReader panels("Panels.json", *panelJson);
+  const fl::ContentReader progression("Progression.json", *progressionJson);
 
   fl::SceneObject& cameraObject = scene.CreateObject("Main Camera");
   const fl::ContentReader camera = game.Child("camera");
@@ -283,7 +606,18 @@ void BuildGameScene(fl::Scene& scene) {
   if (!ReadTutorialLevels(*gameJson, spawner.tutorialLevels)) return StopStartUp();
   spawner.instantiate = InstantiateLevelTemplate;
 
-  scene.CreateObject("Game Manager").AddComponent<GameManager>();
+  fl::SceneObject& managerObject = scene.CreateObject("Game Manager");
+  auto& gameManager = managerObject.AddComponent<GameManager>();
+  auto& settings = managerObject.AddComponent<GlobalSettings>();
+  const fl::ContentReader pacing = progression.RequireChild("globalSettings");
+  settings.enemyNumberPerLevel = pacing.RequireCurve("enemyNumberPerLevel");
+  settings.playerReGainHealthCurve = pacing.RequireCurve("playerReGainHealthCurve");
+  settings.moneyEarnCurve = pacing.RequireCurve("moneyEarnCurve");
+  auto& hud = scene.CreateObject("HUD").AddComponent<UIManager>();
+  if (!progression.Ok()) {
+    fl::Log::Error(progression.Error());
+    return StopStartUp();
+  }
 
   g_raw = RawContent{&*panelJson, "Panels.json", true};
   const fl::Vec2 reference = ReadVec2(panels, "referenceResolution", fl::Vec2(720.0f, 1280.0f));
@@ -296,9 +630,22 @@ void BuildGameScene(fl::Scene& scene) {
     fl::Log::Error(game.Error());
     return StopStartUp();
   }
+  g_hud = HudParts{&progression, &hud, &gameManager};
   const bool built = BuildPanels(scene, canvas, panels);
   g_raw = RawContent{};
-  if (!built) return StopStartUp();
+  g_hud = HudParts{};
+  if (!built) {
+    if (!panels.Ok()) fl::Log::Error(panels.Error());
+    if (!progression.Ok()) fl::Log::Error(progression.Error());
+    return StopStartUp();
+  }
+  BuildCoinLayer(scene, progression.RequireChild("coins"), reference, match);
+  if (!progression.Ok()) {
+    fl::Log::Error(progression.Error());
+    return StopStartUp();
+  }
+
+  BuildCombat(scene);
 
   fl::SceneObject& fadeCanvas = scene.CreateObject("Fade Canvas");
   fadeCanvas.AddComponent<fl::Canvas>().SetSortOrder(kFadeSortOrder);

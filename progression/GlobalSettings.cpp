@@ -1,0 +1,117 @@
+#include "progression/GlobalSettings.h"
+
+#include <cfenv>
+#include <climits>
+#include <cmath>
+
+#include "combat/PlayerController.h"
+#include "framework/SA.h"
+#include "framework/SaveData.h"
+#include "platform/Input.h"
+#include "platform/Key.h"
+#include "platform/Log.h"
+#include "progression/GameManager.h"
+#include "progression/UIManager.h"
+#include "progression/UpgradeButton.h"
+
+using StandardAssets::SA;
+
+GlobalSettings* GlobalSettings::scr = nullptr;
+
+namespace {
+
+// Levels beyond this are never tabled: past it the count must already be constant.
+constexpr int kMaxTabledLevel = 1 << 22;
+
+bool SameKeys(const std::vector<fl::Keyframe>& a, const std::vector<fl::Keyframe>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].time != b[i].time || a[i].value != b[i].value || a[i].inTangent != b[i].inTangent ||
+        a[i].outTangent != b[i].outTangent)
+      return false;
+  return true;
+}
+
+}  // namespace
+
+int GlobalSettings::RoundCount(float value) {
+  const double v = static_cast<double>(value);
+  if (std::isnan(v)) return 0;
+  // Halves go to the even neighbour (the default rounding mode of nearbyint).
+  const double r = std::nearbyint(v);
+  if (r >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (r <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(r);
+}
+
+void GlobalSettings::OnCreate() { scr = this; }
+
+void GlobalSettings::OnDestroy() {
+  if (scr == this) scr = nullptr;
+}
+
+void GlobalSettings::OnStart() {
+  if (UIManager::scr) UIManager::scr->UpdateMoneyText();
+}
+
+void GlobalSettings::OnUpdate() {
+  if (fl::Input::KeyWentDown(fl::Key::Space)) UpdateMoney(10000.0f);
+  if (fl::Input::KeyWentDown(fl::Key::I) && PlayerController::scr) PlayerController::scr->SetImmortal();
+  if (fl::Input::KeyWentDown(fl::Key::A) && PlayerController::scr) PlayerController::scr->SetAutoHit();
+}
+
+float GlobalSettings::GetPlayerMoney() const { return SA::SaveData ? SA::SaveData->money : 0.0f; }
+
+void GlobalSettings::UpdateMoney(float amount) {
+  if (!SA::SaveData) SA::SaveData = std::make_unique<StandardAssets::SaveData>();
+  SA::SaveData->money += amount;
+  SA::Save();
+  RefreshAll();
+}
+
+void GlobalSettings::RefreshAll() {
+  if (!GameManager::instance) return;
+  // One pass per entry; a pass refreshes every button, whichever entry runs it.
+  const std::vector<UpgradeButton*> buttons = GameManager::instance->upgradeButtons;
+  for (UpgradeButton* button : buttons)
+    if (button) button->RefreshAll();
+}
+
+int GlobalSettings::GetMaxEnemyNumber() {
+  return RoundCount(enemyNumberPerLevel.Evaluate(static_cast<float>(SA::GetLevel())));
+}
+
+void GlobalSettings::RebuildCountTable() {
+  countKeys_ = enemyNumberPerLevel.Keys();
+  countTableBuilt_ = true;
+  // Past the last key the curve holds its end value, so every later level has the same count.
+  const float last = enemyNumberPerLevel.KeyCount() > 0 ? enemyNumberPerLevel.LastTime() : 0.0f;
+  double firstConstant = std::floor(static_cast<double>(last)) + 1.0;
+  if (firstConstant < 0.0) firstConstant = 0.0;
+  int tabled = static_cast<int>(std::min(firstConstant, static_cast<double>(kMaxTabledLevel)));
+  if (firstConstant > kMaxTabledLevel)
+    fl::Log::Warning("GlobalSettings: enemyNumberPerLevel has keys beyond level " + std::to_string(kMaxTabledLevel) +
+                     "; counts of later levels are taken as constant");
+  countPrefix_.assign(static_cast<std::size_t>(tabled) + 1, 0u);
+  for (int k = 0; k < tabled; ++k)
+    countPrefix_[static_cast<std::size_t>(k) + 1] =
+        countPrefix_[static_cast<std::size_t>(k)] +
+        static_cast<std::uint32_t>(RoundCount(enemyNumberPerLevel.Evaluate(static_cast<float>(k))));
+  countTail_ = static_cast<std::uint32_t>(RoundCount(enemyNumberPerLevel.Evaluate(static_cast<float>(tabled))));
+}
+
+int GlobalSettings::GetPreviousMaxEnemyNumber() {
+  const int level = SA::GetLevel();
+  if (level <= 0) return 0;
+  // The curve is content and fixed during play; comparing its few keys catches an edit.
+  if (!countTableBuilt_ || !SameKeys(countKeys_, enemyNumberPerLevel.Keys())) RebuildCountTable();
+  const std::size_t tabled = countPrefix_.size() - 1;
+  const auto l = static_cast<std::size_t>(level);
+  if (l <= tabled) return static_cast<int>(countPrefix_[l]);
+  // The sum wraps like 32-bit integer additions would.
+  return static_cast<int>(countPrefix_[tabled] + static_cast<std::uint32_t>(l - tabled) * countTail_);
+}
+
+void GlobalSettings::SetGame(bool value) { SA::EndGame(value, value ? 0.5f : 1.0f, false, true); }
+
+void GlobalSettings::PlayHaptic() { SA::PlayHaptic(SA::HapticTypes::MediumImpact); }
