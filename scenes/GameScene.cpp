@@ -41,6 +41,7 @@
 #include "progression/UIMover.h"
 #include "progression/UpgradeButton.h"
 #include "scenes/CombatSetup.h"
+#include "scenes/WorldSetup.h"
 #include "world/CustomPopUp.h"
 #include "scenes/LevelTemplate.h"
 #include "world/LevelSpawnManager.h"
@@ -645,6 +646,7 @@ void BuildGameScene(fl::Scene& scene) {
     return StopStartUp();
   }
 
+  BuildWorld(scene);
   BuildCombat(scene);
 
   fl::SceneObject& fadeCanvas = scene.CreateObject("Fade Canvas");
