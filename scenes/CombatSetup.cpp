@@ -217,7 +217,7 @@ fl::SceneObject& BuildEnemy(fl::Scene& scene, fl::Transform* parent, const Enemy
   // The ranking label: a world-space canvas above the head that turns to the camera.
   fl::SceneObject& label = scene.CreateObject("Label Canvas", &root.GetTransform());
   label.GetTransform().SetLocalPosition(fl::Vec3(0.0f, t.labelHeight, 0.0f));
-  label.GetTransform().SetLocalScale(fl::Vec3(t.labelScale));
+  label.GetTransform().SetLocalScale(fl::Vec3(-t.labelScale, t.labelScale, t.labelScale));
   label.AddComponent<fl::Canvas>().SetMode(fl::Canvas::RenderMode::WorldSpace);
   label.AddComponent<fl::UiRect>().SetSizeDelta(fl::Vec2(260.0f, 80.0f));
   fl::SceneObject& textObject = scene.CreateObject("Index Text", &label.GetTransform());
