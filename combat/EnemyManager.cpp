@@ -56,13 +56,16 @@ void EnemyManager::CreatePool() {
   std::vector<bool> reported(enemyPrefabs.size(), false);
   for (int pass = 0; pass < n; ++pass)
     for (std::size_t t = 0; t < enemyPrefabs.size(); ++t) {
-      fl::SceneObject* copy = fl::Templates::Instantiate(enemyPrefabs[t], &GetTransform());
+      if (reported[t]) continue;
+      fl::SceneObject* copy =
+          fl::Templates::Has(enemyPrefabs[t]) ? fl::Templates::Instantiate(enemyPrefabs[t], &GetTransform()) : nullptr;
       EnemyController* enemy = copy ? copy->GetComponentInChildren<EnemyController>(true) : nullptr;
       if (!enemy) {
         if (!reported[t])
           fl::Log::Error("EnemyManager: enemy template \"" + enemyPrefabs[t] +
                          (copy ? "\" carries no EnemyController; skipped" : "\" is not registered; skipped"));
         reported[t] = true;
+        // A copy without an enemy stays off; later passes skip the template.
         if (copy) copy->SetActive(false);
         continue;
       }
