@@ -20,6 +20,8 @@
 #include "platform/Clock.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/SkyMaterial.h"
+#include "platform/backend/sdl/Renderer3D.h"
 #include "platform/backend/sdl/UiRenderer.h"
 
 namespace fl {
@@ -190,6 +192,14 @@ bool SdlBackend::Open(const SdlOptions& options, std::string* error) {
   Log::Info(fmt::format("Window: {} on video driver '{}' ({}; {})", contextDescription_,
                         driverName, glVersion ? glVersion : "?", glRenderer ? glRenderer : "?"));
 
+  // The 3D scene is the first pass; without it the frame still clears and the later passes run.
+  std::string rendererError;
+  renderer_ = Renderer3D::Create(gles_, &rendererError);
+  if (renderer_)
+    AddDrawPass([this](Engine& engine, const ScreenInfo& screen) { renderer_->Draw(engine, screen); });
+  else
+    Log::Error("The 3D scene will not be drawn: " + rendererError);
+
   ApplySwapInterval(false);
   SDL_SetWindowMinimumSize(window_, 100, 100);
   SDL_ShowWindow(window_);
@@ -199,6 +209,9 @@ bool SdlBackend::Open(const SdlOptions& options, std::string* error) {
 }
 
 SdlBackend::~SdlBackend() {
+  // The renderer's GL objects go while their context still exists.
+  passes_.clear();
+  renderer_.reset();
   if (SDL_IsTextInputActive()) SDL_StopTextInput();
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
@@ -331,7 +344,8 @@ void SdlBackend::HandleEvent(const SDL_Event& event, InputFrame& frame) {
 void SdlBackend::Draw(Engine& engine) {
   RefreshScreen();
   const Camera* camera = Camera::Main();
-  const Color background = camera ? camera->BackgroundColor() : kNoCameraColor;
+  Color background = camera ? camera->BackgroundColor() : kNoCameraColor;
+  if (const SkyMaterial* sky = SkyMaterial::Find(engine)) background = sky->horizon;
   glViewport(0, 0, screen_.width, screen_.height);
   glClearColor(background.r, background.g, background.b, background.a);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -15,6 +15,8 @@ union SDL_Event;
 
 namespace fl {
 
+class Renderer3D;
+
 // How the window is opened.
 struct SdlOptions {
   int width = 450;  // window size in screen units (9:16 by default)
@@ -53,6 +55,8 @@ class SdlBackend : public Backend {
   // What the context is, e.g. "OpenGL 3.3 core, 4x multisampling".
   const std::string& ContextDescription() const { return contextDescription_; }
   bool IsGles() const { return gles_; }
+  // The 3D scene pass (the first draw pass); nullptr when its shaders could not be built.
+  Renderer3D* Scene3D() const { return renderer_.get(); }
   void RequestQuit() { quit_ = true; }
 
  private:
@@ -88,6 +92,7 @@ class SdlBackend : public Backend {
   bool verticalSyncOn_ = false;
   bool verticalSyncFailed_ = false;
 
+  std::unique_ptr<Renderer3D> renderer_;
   std::vector<DrawPass> passes_;
 
   std::filesystem::path screenshotPath_;

@@ -1,0 +1,156 @@
+#pragma once
+// Draws the 3D scene with the main camera: gradient sky, lit shapes, blob shadows, particles.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/PrimitiveMeshes.h"
+#include "platform/SceneLighting.h"
+#include "platform/Screen.h"
+
+namespace fl {
+
+class Engine;
+class Mesh;
+class SceneObject;
+class Shape;
+class SkyMaterial;
+
+// Needs a current GL 3.3 core or GLES 3.0 context for its whole life. Shapes are drawn
+// instanced, one draw per mesh kind (primitive proportions or custom mesh) and blending
+// class. Draw leaves depth testing, blending and culling off, and no program or vertex
+// array bound, for the passes after it. Steady-state frames allocate nothing.
+class Renderer3D {
+ public:
+  // What the last Draw did, for tests and the bench.
+  struct FrameStats {
+    bool drewScene = false;  // false when there was no main camera or no screen
+    int shapes = 0;          // shape instances drawn
+    int meshKinds = 0;       // distinct meshes among them
+    int drawCalls = 0;       // every draw call of the frame, sky and particles included
+    int shadows = 0;         // blob shadows drawn
+    int particles = 0;       // billboards drawn
+  };
+
+  // Compiles the shaders for the current context (`gles`: GLES 3.0 rather than GL 3.3 core);
+  // nullptr with the compiler's message when that fails.
+  static std::unique_ptr<Renderer3D> Create(bool gles, std::string* error);
+  Renderer3D(const Renderer3D&) = delete;
+  Renderer3D& operator=(const Renderer3D&) = delete;
+  ~Renderer3D();
+
+  // Draws every active shape of the current and persistent scenes into the bound
+  // framebuffer (already cleared) over `screen`, seen by Camera::Main(); nothing without one.
+  // The scene's SkyMaterial is drawn behind the shapes; without one the clear shows there.
+  void Draw(Engine& engine, const ScreenInfo& screen);
+  const FrameStats& LastFrame() const { return stats_; }
+
+ private:
+  struct Instance {
+    Mat4 model;
+    Vec4 color;
+    Vec4 emissive;  // rgb emissive, a smoothness
+    Vec4 flags;     // x unlit, y use vertex colours
+  };
+  struct GpuMesh {
+    unsigned vao = 0, vertexBuffer = 0, indexBuffer = 0;
+    int indexCount = 0;
+    bool doubleSided = false;
+    bool hasColors = false;
+    Vec3 boundsMin{-0.5f}, boundsMax{0.5f};
+    std::weak_ptr<const Mesh> source;  // custom meshes: which mesh, to notice a new one
+    unsigned version = 0;
+    bool listed = false;  // in active_ this frame
+    float largest = 0.0f;  // the widest instance this frame on screen, pixels
+    std::vector<Instance> opaque, transparent;
+    std::size_t opaqueOffset = 0, transparentOffset = 0;  // in the frame's instance buffer
+  };
+  // A world-space box around something that casts a blob shadow.
+  struct Bounds {
+    Vec3 min{1e30f}, max{-1e30f};
+    void Add(Vec3 lo, Vec3 hi) {
+      min = glm::min(min, lo);
+      max = glm::max(max, hi);
+    }
+  };
+  struct Ground {
+    float minX, maxX, minZ, maxZ, top;
+  };
+  struct ShadowInstance {
+    Vec4 centre;  // x, ground height, z, strength
+    Vec2 radius;  // along x and z
+  };
+  struct ParticleInstance {
+    Vec4 positionSize;
+    Vec4 color;
+  };
+  struct MeshProgram {
+    unsigned id = 0;
+    int viewProjection, cameraPosition, sunDirection, sunColor, skyAmbient, groundAmbient,
+        rimColor, fogColor, fogRange;
+  };
+  struct SkyProgram {
+    unsigned id = 0;
+    int forward, right, up, top, horizon, bottom, spread, sunDirection, sunColor;
+  };
+  struct ShadowProgram {
+    unsigned id = 0;
+    int viewProjection, cameraPosition, fogRange, shadowColor;
+  };
+  struct ParticleProgram {
+    unsigned id = 0;
+    int viewProjection, cameraPosition, cameraRight, cameraUp, fogRange, fogColor, additive;
+  };
+
+  Renderer3D() = default;
+  bool Build(bool gles, std::string* error);
+  void Collect(const SceneObject& object, int character);
+  void AddShape(const Shape& shape, int character);
+  GpuMesh* PrimitiveMesh(const Shape& shape, PrimitiveMeshes::Detail detail);
+  GpuMesh* CustomMesh(const std::shared_ptr<const Mesh>& mesh);
+  bool Upload(GpuMesh& gpu, const Mesh& mesh);
+  void AddCaster(const Bounds& bounds);
+  bool GroundUnder(float x, float z, float bottom, float* top) const;
+  void DrawBatches(bool transparent);
+  void PruneCustomMeshes();
+  void ResetFrame();
+
+  MeshProgram mesh_;
+  SkyProgram sky_;
+  ShadowProgram shadow_;
+  ParticleProgram particle_;
+  unsigned emptyVao_ = 0;
+  unsigned instanceBuffer_ = 0;
+  std::size_t instanceCapacity_ = 0;  // bytes
+  unsigned shadowVao_ = 0, shadowBuffer_ = 0;
+  std::size_t shadowCapacity_ = 0;
+  unsigned particleVao_ = 0, particleBuffer_ = 0;
+  std::size_t particleCapacity_ = 0;
+
+  std::vector<std::unique_ptr<GpuMesh>> meshes_;
+  std::unordered_map<PrimitiveMeshes::Key, GpuMesh*> primitiveMeshes_;
+  std::unordered_map<const Mesh*, GpuMesh*> customMeshes_;
+  std::vector<GpuMesh*> active_;
+  std::vector<Instance> staging_;
+
+  const SkyMaterial* foundSky_ = nullptr;
+  const SceneLighting* foundLighting_ = nullptr;
+  SceneLighting defaultLighting_;
+  std::vector<Bounds> characters_;
+  std::vector<Bounds> casters_;
+  std::vector<Ground> grounds_;
+  std::vector<ShadowInstance> shadows_;
+  std::vector<ParticleInstance> additive_, alpha_;
+
+  // The camera of the frame being collected, for choosing levels of detail.
+  Vec3 eyePosition_{0.0f}, eyeForward_{kForward};
+  float pixelsPerUnit_ = 1.0f;  // on-screen pixels of one world unit at distance one
+  float nearPlane_ = 0.1f;
+
+  long long frame_ = 0;
+  FrameStats stats_;
+};
+
+}  // namespace fl
