@@ -12,9 +12,11 @@
 #include "platform/Log.h"
 #include "platform/ParticleEffect.h"
 #include "platform/Scene.h"
+#include "platform/SceneLighting.h"
 #include "platform/SceneObject.h"
 #include "platform/Shape.h"
 #include "platform/Skeleton.h"
+#include "platform/SkyMaterial.h"
 #include "platform/Text.h"
 #include "platform/TextOutline.h"
 #include "platform/TextShadow.h"
@@ -26,9 +28,11 @@ namespace fl {
 
 namespace {
 
-constexpr Color kSkyColor{0.56f, 0.74f, 0.93f, 1.0f};
-constexpr Color kGroundColor{0.42f, 0.47f, 0.40f, 1.0f};
-constexpr Color kMatColor{0.72f, 0.20f, 0.18f, 1.0f};
+constexpr Color kSkyTop{0.26f, 0.50f, 0.90f, 1.0f};
+constexpr Color kSkyHorizon{0.88f, 0.92f, 0.98f, 1.0f};
+constexpr Color kSkyBottom{0.58f, 0.62f, 0.70f, 1.0f};
+constexpr Color kGroundColor{0.40f, 0.55f, 0.36f, 1.0f};
+constexpr Color kMatColor{0.24f, 0.30f, 0.46f, 1.0f};
 constexpr Color kPanelColor{0.07f, 0.09f, 0.16f, 0.78f};
 constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Color kPale{0.80f, 0.86f, 0.96f, 1.0f};
@@ -63,26 +67,37 @@ void AddWorld(Scene& scene) {
   SceneObject& cameraObject = scene.CreateObject("Main Camera");
   auto& camera = cameraObject.AddComponent<Camera>();
   camera.SetMain(true);
-  camera.SetFieldOfView(42.0f);
-  camera.SetClipPlanes(0.1f, 60.0f);
-  camera.SetBackgroundColor(kSkyColor);
-  cameraObject.GetTransform().SetPosition({1.5f, 1.55f, 3.6f});
-  cameraObject.GetTransform().LookAt({0.0f, 0.9f, 0.0f});
+  camera.SetFieldOfView(34.0f);
+  camera.SetClipPlanes(0.1f, 120.0f);
+  camera.SetBackgroundColor(kSkyHorizon);
+  // Far enough back that the fighter fits between the caption and the panel.
+  cameraObject.GetTransform().SetPosition({1.7f, 1.7f, 6.3f});
+  cameraObject.GetTransform().LookAt({0.0f, 0.7f, 0.0f});
+
+  // A gradient sky, and fog that melts the far ground into its horizon.
+  SceneObject& environment = scene.CreateObject("Environment");
+  auto& sky = environment.AddComponent<SkyMaterial>();
+  sky.top = kSkyTop;
+  sky.horizon = kSkyHorizon;
+  sky.bottom = kSkyBottom;
+  auto& lighting = environment.AddComponent<SceneLighting>();
+  lighting.fogStart = 12.0f;
+  lighting.fogEnd = 60.0f;
 
   SceneObject& ground = scene.CreateObject("Ground");
   auto& groundShape = ground.AddComponent<Shape>();
   groundShape.primitive = Shape::Primitive::Plane;
-  groundShape.size = {40.0f, 1.0f, 40.0f};
+  groundShape.size = {120.0f, 1.0f, 120.0f};
   groundShape.material.baseColor = kGroundColor;
   groundShape.material.smoothness = 0.1f;
   groundShape.castsShadow = false;
 
   // A low round mat the fighter stands on.
   SceneObject& mat = scene.CreateObject("Mat");
-  mat.GetTransform().SetPosition({0.0f, 0.015f, 0.0f});
+  mat.GetTransform().SetPosition({0.0f, 0.005f, 0.0f});
   auto& matShape = mat.AddComponent<Shape>();
   matShape.primitive = Shape::Primitive::Cylinder;
-  matShape.size = {2.6f, 0.03f, 2.6f};
+  matShape.size = {2.0f, 0.01f, 2.0f};
   matShape.material.baseColor = kMatColor;
   matShape.material.smoothness = 0.2f;
   matShape.castsShadow = false;
@@ -92,10 +107,10 @@ ParticleEffect* AddFistBurst(Scene& scene, Skeleton& skeleton, HumanBone hand, c
   Transform* bone = skeleton.Bone(hand);
   if (!bone) return nullptr;
   SceneObject& object = scene.CreateObject(name, bone);
-  // Just ahead of the glove, pointing the way the fighter faces.
+  // At the glove; each burst is aimed the way the fighter faces.
   object.GetTransform().SetLocalPosition({0.0f, -0.06f, 0.0f});
   auto& effect = object.AddComponent<ParticleEffect>();
-  effect.LoadSettings("LightHitSpark");
+  effect.LoadSettings("HeavyHitSpark");
   return &effect;
 }
 

@@ -274,6 +274,23 @@ TEST_F(SdlDemoProgramTest, OffscreenScreenshotOfTheDemo) {
   ASSERT_NE(data, nullptr) << run.output;
   EXPECT_EQ(width, 450);
   EXPECT_EQ(height, 800);
+  // Mean colour over a row span; a few sparks in it do not change the picture.
+  auto mean = [&](int y, int x0, int x1) {
+    Color sum(0.0f);
+    for (int x = x0; x < x1; ++x)
+      for (int c = 0; c < 3; ++c) sum[c] += data[(static_cast<size_t>(y) * width + x) * 4 + c] / 255.0f;
+    return sum / static_cast<float>(x1 - x0);
+  };
+  if (width == 450 && height == 800) {
+    // The sky: blue at the top, paler towards the horizon.
+    const Color top = mean(2, 0, width);
+    const Color low = mean(260, 0, 100);
+    EXPECT_GT(top.b, top.r + 0.15f);
+    EXPECT_GT(low.r + low.g + low.b, top.r + top.g + top.b + 0.2f);
+    // The panel at the bottom is dark.
+    const Color panel = mean(690, 26, 40);
+    EXPECT_LT(panel.r + panel.g + panel.b, 0.9f);
+  }
   stbi_image_free(data);
 }
 
