@@ -28,7 +28,9 @@
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/Shape.h"
+#include "platform/SceneLighting.h"
 #include "platform/Skeleton.h"
+#include "platform/SkyMaterial.h"
 #include "platform/Text.h"
 #include "platform/TextOutline.h"
 #include "platform/TextShadow.h"
@@ -95,6 +97,13 @@ TEST_F(SceneDemoTest, HoldsEverythingThePresentationShows) {
   ASSERT_EQ(scene.BuildIndex(), kDemoIndex);
   ASSERT_NE(Camera::Main(), nullptr);
   EXPECT_NE(scene.Find("Ground"), nullptr);
+  const SkyMaterial* sky = SkyMaterial::Find(harness_->Engine());
+  ASSERT_NE(sky, nullptr);
+  EXPECT_NE(sky->top, sky->horizon) << "a gradient";
+  const SceneLighting* lighting = SceneLighting::Find(harness_->Engine());
+  ASSERT_NE(lighting, nullptr);
+  EXPECT_LT(lighting->fogStart, lighting->fogEnd);
+  EXPECT_LT(lighting->fogEnd, Camera::Main()->FarPlane()) << "the fog closes before the far plane";
 
   Skeleton* skeleton = scene.FindComponent<Skeleton>();
   ASSERT_NE(skeleton, nullptr);
