@@ -5,16 +5,28 @@
 
 namespace fl {
 
+namespace {
+// Depth first over active objects, without allocating: this runs several times per frame.
+Camera* FindCamera(const SceneObject& o, Camera*& firstActive) {
+  if (!o.ActiveInHierarchy()) return nullptr;
+  for (const auto& c : o.Components())
+    if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->IsActive()) {
+      if (cam->IsMain()) return cam;
+      if (!firstActive) firstActive = cam;
+    }
+  for (const Transform* child : o.GetTransform().Children())
+    if (Camera* found = FindCamera(child->Owner(), firstActive)) return found;
+  return nullptr;
+}
+}  // namespace
+
 Camera* Camera::Main() {
   if (!Engine::HasCurrent()) return nullptr;
   Engine& e = Engine::Current();
   Camera* any = nullptr;
   for (Scene* s : {&e.CurrentScene(), &e.PersistentScene()})
-    for (Camera* c : s->FindComponents<Camera>(false)) {
-      if (!c->IsActive()) continue;
-      if (c->IsMain()) return c;
-      if (!any) any = c;
-    }
+    for (const SceneObject* root : s->RootObjects())
+      if (Camera* found = FindCamera(*root, any)) return found;
   return any;
 }
 
