@@ -151,6 +151,18 @@ bool ReadSet(const std::string& setName, EnvironmentManager::Environments& out) 
   out.skybox.top = sky.RequireColor("top");
   out.skybox.horizon = sky.RequireColor("horizon");
   out.skybox.bottom = sky.RequireColor("bottom");
+  if (file.Has("lighting")) {
+    const fl::ContentReader light = file.Child("lighting");
+    EnvironmentManager::Lighting& l = out.lighting;
+    l.authored = true;
+    l.skyAmbient = light.Color("skyAmbient", l.skyAmbient);
+    l.groundAmbient = light.Color("groundAmbient", l.groundAmbient);
+    l.sunDirection = light.Vec3("sunDirection", l.sunDirection);
+    l.sunColor = light.Color("sunColor", l.sunColor);
+    l.sunIntensity = light.Float("sunIntensity", l.sunIntensity);
+    l.fogStart = light.Float("fogStart", l.fogStart);
+    l.fogEnd = light.Float("fogEnd", l.fogEnd);
+  }
   const std::vector<fl::ContentReader> pieces = file.RequireArray("pieces");
   if (file.Ok() && pieces.empty()) {
     Fail(file, "pieces", "expected at least one piece");

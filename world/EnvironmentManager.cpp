@@ -12,6 +12,9 @@
 #include "platform/Camera.h"
 #include "platform/Log.h"
 #include "platform/Rotation.h"
+#include "platform/Scene.h"
+#include "platform/SceneLighting.h"
+#include "platform/SkyMaterial.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
 #include "platform/Transform.h"
@@ -73,9 +76,24 @@ void EnvironmentManager::ReportOnce(int fault, std::string_view message) {
   fl::Log::Error(message);
 }
 
-void EnvironmentManager::ApplySky(const Sky& sky) {
-  g_currentSky = sky;
-  if (fl::Camera* camera = fl::Camera::Main()) camera->SetBackgroundColor(sky.horizon);
+void EnvironmentManager::ApplySky(const Environments& set) {
+  g_currentSky = set.skybox;
+  fl::SkyMaterial* sky = GetScene().FindComponent<fl::SkyMaterial>();
+  if (!sky) sky = &Owner().AddComponent<fl::SkyMaterial>();
+  sky->top = set.skybox.top;
+  sky->horizon = set.skybox.horizon;
+  sky->bottom = set.skybox.bottom;
+  if (fl::Camera* camera = fl::Camera::Main()) camera->SetBackgroundColor(set.skybox.horizon);
+  if (!set.lighting.authored) return;
+  fl::SceneLighting* light = GetScene().FindComponent<fl::SceneLighting>();
+  if (!light) light = &Owner().AddComponent<fl::SceneLighting>();
+  light->skyAmbient = set.lighting.skyAmbient;
+  light->groundAmbient = set.lighting.groundAmbient;
+  light->sunDirection = set.lighting.sunDirection;
+  light->sunColor = set.lighting.sunColor;
+  light->sunIntensity = set.lighting.sunIntensity;
+  light->fogStart = set.lighting.fogStart;
+  light->fogEnd = set.lighting.fogEnd;
 }
 
 void EnvironmentManager::SpawnPool() {
@@ -97,7 +115,7 @@ void EnvironmentManager::SpawnPool() {
     ReportOnce(kNoSets, "Environment: no environment sets; the arena stays empty");
   } else {
     const Environments& set = environments[FloorMod(StandardAssets::SA::GetLevel(), environments.size())];
-    ApplySky(set.skybox);
+    ApplySky(set);
     for (int round = 0; round < 3; ++round)
       for (const std::string& prefab : set.prefabs) addCopy(prefab);
   }

@@ -22,10 +22,22 @@ class EnvironmentManager : public fl::Component {
     fl::Color horizon{0.7f, 0.8f, 0.9f, 1.0f};
     fl::Color bottom{0.35f, 0.35f, 0.4f, 1.0f};
   };
-  // One environment set of the normal mode: its piece templates (template names) and sky.
+  // How an environment set is lit; applied only when the set gives it.
+  struct Lighting {
+    bool authored = false;
+    fl::Color skyAmbient{0.6f, 0.66f, 0.78f, 1.0f};
+    fl::Color groundAmbient{0.4f, 0.36f, 0.34f, 1.0f};
+    fl::Vec3 sunDirection{0.45f, 0.8f, -0.4f};
+    fl::Color sunColor{1.0f, 0.95f, 0.86f, 1.0f};
+    float sunIntensity = 0.85f;
+    float fogStart = 20.0f;
+    float fogEnd = 90.0f;
+  };
+  // One environment set of the normal mode: its piece templates (template names), sky and light.
   struct Environments {
     std::vector<std::string> prefabs;
     Sky skybox;
+    Lighting lighting;
   };
   // A piece template of the video-map mode and how many copies of it the pool holds.
   struct Spawn {
@@ -76,7 +88,9 @@ class EnvironmentManager : public fl::Component {
   // Takes the front of the pool out and makes it active; nullptr (logged once) when empty.
   fl::SceneObject* TakeFromPool();
   void AddSpawnPointsOf(fl::SceneObject& piece, bool skipKnown);
-  void ApplySky(const Sky& sky);
+  // Makes the set's sky and light the scene's (the scene's sky and lighting components, added
+  // to this object when the scene has none).
+  void ApplySky(const Environments& set);
   void ReportOnce(int fault, std::string_view message);
 
   unsigned reported_ = 0;

@@ -12,6 +12,8 @@
 #include "platform/Engine.h"
 #include "platform/LogCapture.h"
 #include "platform/Rotation.h"
+#include "platform/SceneLighting.h"
+#include "platform/SkyMaterial.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -123,7 +125,30 @@ TEST_F(EnvironmentTest, PoolHoldsThreeRoundsOfTheSetChosenByTheLevelAndTakesItsS
   }
   EXPECT_EQ(EnvironmentManager::CurrentSky().horizon, dusk);
   EXPECT_EQ(cam.GetComponent<fl::Camera>()->BackgroundColor(), dusk);
+  const fl::SkyMaterial* sky = fl::SkyMaterial::Find(engine);
+  ASSERT_NE(sky, nullptr);
+  EXPECT_EQ(sky->horizon, dusk);
+  EXPECT_EQ(fl::SceneLighting::Find(engine), nullptr) << "a set without lighting leaves the light alone";
   EXPECT_EQ(log.Count(fl::LogLevel::Error), 0);
+}
+
+TEST_F(EnvironmentTest, SetLightingAndSkyGoToTheScenesOwnComponents) {
+  fl::SceneObject& look = engine.CurrentScene().CreateObject("Look");
+  auto& sky = look.AddComponent<fl::SkyMaterial>();
+  auto set = Set({"Test/Straight"}, fl::Color(0.1f, 0.2f, 0.3f, 1.0f));
+  set.skybox.top = fl::Color(0.0f, 0.0f, 1.0f, 1.0f);
+  set.lighting.authored = true;
+  set.lighting.fogStart = 12.0f;
+  set.lighting.fogEnd = 34.0f;
+  EnvironmentManager& m = Manager({set});
+  m.SpawnPool();
+  EXPECT_EQ(m.Owner().GetComponent<fl::SkyMaterial>(), nullptr) << "the scene's sky is reused";
+  EXPECT_EQ(sky.horizon, fl::Color(0.1f, 0.2f, 0.3f, 1.0f));
+  EXPECT_EQ(sky.top, fl::Color(0.0f, 0.0f, 1.0f, 1.0f));
+  const fl::SceneLighting* light = fl::SceneLighting::Find(engine);
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(light->fogStart, 12.0f);
+  EXPECT_EQ(light->fogEnd, 34.0f);
 }
 
 TEST_F(EnvironmentTest, FirstActivationChainsTheSecondPieceToTheEndOfTheFirst) {

@@ -15,6 +15,7 @@
 #include "platform/ContentReader.h"
 #include "platform/ParticleEffect.h"
 #include "platform/Scene.h"
+#include "platform/SkyMaterial.h"
 #include "platform/Resources.h"
 #include "platform/SceneObject.h"
 #include "tests/support/GameHarness.h"
@@ -64,6 +65,9 @@ TEST_P(SceneWorldArena, StartsUnderTheFirstEnemyWithTheSetOfTheSavedLevel) {
   EXPECT_EQ(env.activeEnv.size() + env.deactiveEnv.size(), static_cast<std::size_t>(3 * PieceCount(set)));
   EXPECT_EQ(env.activeEnv.size(), 2u);
   EXPECT_EQ(EnvironmentManager::CurrentSky().horizon, Horizon(set));
+  const fl::SkyMaterial* sky = fl::SkyMaterial::Find(game.Engine());
+  ASSERT_NE(sky, nullptr);
+  EXPECT_EQ(sky->horizon, Horizon(set));
   for (fl::SceneObject* piece : env.deactiveEnv) EXPECT_FALSE(piece->ActiveSelf());
 
   const EnemyController* enemy = EnemyManager::scr->CurrentEnemy();
