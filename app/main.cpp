@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
     backend = std::move(w);
   }
   // Headless, sounds are recorded; the clips exist either way so the game plays the same.
-  fl::Audio::LoadSynthesisedClips();
+  // The clips are made on a worker thread; the first lookup waits for them.
+  fl::Audio::StartSynthesisingClips();
 
   long long maxFrames = cl.frames;
   if (headless && cl.seconds > 0.0) {

@@ -1,6 +1,8 @@
 #include "platform/Audio.h"
 
+#include <future>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/Log.h"
@@ -13,6 +15,8 @@ struct State {
   std::unique_ptr<AudioMixer> mixer;
   std::unique_ptr<AudioOutput> output;
   std::map<std::string, AudioClip, std::less<>> clips;
+  // Clips being synthesised on a worker thread, with the message of a failure.
+  std::future<std::pair<std::optional<std::vector<AudioClip>>, std::string>> pending;
 
   ~State() { CloseOutput(); }
   void CloseOutput() {
@@ -35,6 +39,21 @@ struct State {
 State& S() {
   static State state;
   return state;
+}
+
+// Takes in the clips of a finished (or still running) background synthesis.
+void TakePendingClips() {
+  State& s = S();
+  if (!s.pending.valid()) return;
+  auto [clips, message] = s.pending.get();
+  if (!clips) {
+    Log::Error("Audio: " + message);
+    return;
+  }
+  for (AudioClip& c : *clips) {
+    std::string name = c.Name();
+    s.clips.insert_or_assign(std::move(name), std::move(c));
+  }
 }
 
 }  // namespace
@@ -64,7 +83,18 @@ AudioMixer::VoiceId Audio::Play(const AudioClip& clip, const AudioMixer::VoiceSe
   return id;
 }
 
+void Audio::StartSynthesisingClips(std::string_view resource) {
+  TakePendingClips();
+  const int rate = Mixer().SampleRate();
+  S().pending = std::async(std::launch::async, [rate, name = std::string(resource)] {
+    std::string message;
+    auto clips = SoundSynth::Load(rate, &message, name);
+    return std::make_pair(std::move(clips), std::move(message));
+  });
+}
+
 bool Audio::LoadSynthesisedClips(std::string* error, std::string_view resource) {
+  TakePendingClips();
   std::string message;
   auto clips = SoundSynth::Load(Mixer().SampleRate(), &message, resource);
   if (!clips) {
@@ -77,6 +107,7 @@ bool Audio::LoadSynthesisedClips(std::string* error, std::string_view resource) 
 }
 
 void Audio::AddClip(AudioClip clip) {
+  TakePendingClips();
   auto& clips = S().clips;
   std::string name = clip.Name();
   auto it = clips.find(name);
@@ -85,15 +116,21 @@ void Audio::AddClip(AudioClip clip) {
 }
 
 const AudioClip* Audio::FindClip(std::string_view name) {
+  TakePendingClips();
   auto& clips = S().clips;
   auto it = clips.find(name);
   return it == clips.end() ? nullptr : &it->second;
 }
 
-int Audio::ClipCount() { return static_cast<int>(S().clips.size()); }
+int Audio::ClipCount() {
+  TakePendingClips();
+  return static_cast<int>(S().clips.size());
+}
 
 void Audio::Reset(int sampleRate) {
   State& s = S();
+  if (s.pending.valid()) s.pending.wait();
+  s.pending = {};
   s.CloseOutput();
   s.clips.clear();
   s.mixer = std::make_unique<AudioMixer>(sampleRate);

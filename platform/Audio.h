@@ -33,6 +33,9 @@ class Audio {
   // Synthesises every clip described in content/<resource>.json at the mixer's rate and
   // keeps them by name. On failure keeps what it had, logs and returns false.
   static bool LoadSynthesisedClips(std::string* error = nullptr, std::string_view resource = "Sounds");
+  // The same on a worker thread, so that start-up does not wait for it; every clip lookup
+  // waits for the worker to finish first. Failures are logged when the clips are taken in.
+  static void StartSynthesisingClips(std::string_view resource = "Sounds");
   // Keeps a clip under its name, replacing one of the same name.
   static void AddClip(AudioClip clip);
   // The clip of that name, or nullptr. The pointer stays valid until Reset.

@@ -94,18 +94,27 @@ bool SynthThump(const ContentReader& r, int rate, std::uint64_t seed, std::vecto
   const float dt = 1.0f / static_cast<float>(rate);
   const float lowpass = 1.0f - std::exp(-kTwoPi * noiseLowpass * dt);
   const float attackSamples = attack * static_cast<float>(rate);
-  float phase = 0.0f, filtered = 0.0f;
+  float phase = 0.0f, clickPhase = 0.0f, filtered = 0.0f;
+  // Exponential envelopes advance by one constant factor per sample.
+  const float sweepStep = std::exp(-dt / sweep), toneStep = std::exp(-dt / toneDecay);
+  const float noiseStep = std::exp(-dt / noiseDecay), clickStep = std::exp(-dt / clickDecay);
+  float sweepEnv = 1.0f, toneEnv = 1.0f, noiseEnv = 1.0f, clickEnv = 1.0f;
+  const float driveNorm = drive > 0.0f ? 1.0f / std::tanh(drive) : 1.0f;
   for (std::size_t i = 0; i < out.size(); ++i) {
-    const float t = static_cast<float>(i) * dt;
-    const float freq = freqEnd + (freqStart - freqEnd) * std::exp(-t / sweep);
+    const float freq = freqEnd + (freqStart - freqEnd) * sweepEnv;
     phase += kTwoPi * freq * dt;
     if (phase > kTwoPi) phase -= kTwoPi;
     filtered += lowpass * (noise.Next() - filtered);
-    float s = toneLevel * std::sin(phase) * std::exp(-t / toneDecay) +
-              noiseLevel * filtered * 2.0f * std::exp(-t / noiseDecay);
+    float s = toneLevel * std::sin(phase) * toneEnv + noiseLevel * filtered * 2.0f * noiseEnv;
     s *= Rise(static_cast<float>(i), attackSamples);
-    s += clickLevel * std::sin(kTwoPi * clickFreq * t) * std::exp(-t / clickDecay);
-    if (drive > 0.0f) s = std::tanh(drive * s) / std::tanh(drive);
+    s += clickLevel * std::sin(clickPhase) * clickEnv;
+    clickPhase += kTwoPi * clickFreq * dt;
+    if (clickPhase > kTwoPi) clickPhase -= kTwoPi;
+    if (drive > 0.0f) s = std::tanh(drive * s) * driveNorm;
+    sweepEnv *= sweepStep;
+    toneEnv *= toneStep;
+    noiseEnv *= noiseStep;
+    clickEnv *= clickStep;
     out[i] = s;
   }
   return true;
@@ -155,13 +164,21 @@ bool SynthTones(const ContentReader& r, int rate, std::vector<float>& out, std::
     for (const Harmonic& h : harmonics) {
       if (freq * h.ratio >= nyquist) continue;  // would fold back as a false tone
       float phase = 0.0f;
+      // Envelope and pitch bend advance by constant factors per sample; a note stops once
+      // it has decayed below hearing.
+      const float decayStep = std::exp(-dt / decay);
+      const float bendStep = std::exp2(bend * dt / 12.0f);
+      float env = 1.0f;
+      float bendFactor = std::exp2(bend * (static_cast<float>(first) * dt) / 12.0f);
       for (std::size_t i = first; i < out.size(); ++i) {
-        const float t = static_cast<float>(i - first) * dt;
-        const float f = freq * h.ratio * std::exp2(bend * (static_cast<float>(i) * dt) / 12.0f);
-        out[i] += level * h.level * std::sin(phase) * std::exp(-t / decay) *
-                  Rise(static_cast<float>(i - first), attackSamples);
+        const float sinceStart = static_cast<float>(i - first);
+        if (env < 1e-6f && sinceStart > attackSamples) break;
+        const float f = freq * h.ratio * bendFactor;
+        out[i] += level * h.level * std::sin(phase) * env * Rise(sinceStart, attackSamples);
         phase += kTwoPi * f * dt;
         if (phase > kTwoPi) phase -= kTwoPi;
+        env *= decayStep;
+        bendFactor *= bendStep;
       }
     }
   }

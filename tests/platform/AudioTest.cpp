@@ -432,3 +432,28 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(field "sounds[0].name": expected a non-empty name)"}));
 
 }  // namespace
+
+namespace {
+
+TEST(AudioBackgroundSynthesisTest, LookupsWaitForTheWorkerAndSeeEveryClip) {
+  fl::Audio::Reset();
+  fl::Audio::StartSynthesisingClips();
+  // No waiting here: the lookups themselves wait for the worker.
+  ASSERT_NE(fl::Audio::FindClip("punch1"), nullptr);
+  const int count = fl::Audio::ClipCount();
+  fl::Audio::Reset();
+  ASSERT_TRUE(fl::Audio::LoadSynthesisedClips());
+  EXPECT_EQ(fl::Audio::ClipCount(), count) << "the worker makes the same clips as the direct load";
+  fl::Audio::Reset();
+}
+
+TEST(AudioBackgroundSynthesisTest, AFailedSynthesisIsLoggedWhenTakenIn) {
+  fl::Audio::Reset();
+  fl::LogCapture capture;
+  fl::Audio::StartSynthesisingClips("NoSuchSounds");
+  EXPECT_EQ(fl::Audio::FindClip("punch1"), nullptr);
+  EXPECT_EQ(capture.Count(fl::LogLevel::Error), 1);
+  fl::Audio::Reset();
+}
+
+}  // namespace
