@@ -25,6 +25,8 @@ namespace {
 
 // Real seconds between two presses of interface controls, so each press lands on a settled screen.
 constexpr double kControlPause = 0.4;
+// Real seconds the result panels stay up before next or retry is pressed, as a person reads them.
+constexpr double kResultPause = 1.5;
 // The game scene's build index.
 constexpr int kGameScene = 1;
 
@@ -118,7 +120,7 @@ void Autoplay::StepEnded(fl::Scene& scene) {
     RecordEnd(next != nullptr);
     controlClock_ = 0.0;
   }
-  if (controlClock_ < kControlPause) return;
+  if (controlClock_ < kResultPause) return;
   if (Press(next ? *next : *retry)) controlClock_ = -2.0;  // the reload's fade takes a while
 }
 
