@@ -1,0 +1,143 @@
+#include "bench/BenchGame.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "combat/EnemyController.h"
+#include "combat/EnemyManager.h"
+#include "combat/PlayerController.h"
+#include "devtools/AutoplayBackend.h"
+#include "framework/FadeScript.h"
+#include "framework/LoadFillBar.h"
+#include "framework/LoadScript.h"
+#include "framework/PanelManager.h"
+#include "framework/SA.h"
+#include "framework/SaveFile.h"
+#include "framework/SettingsData.h"
+#include "framework/TextSettingsData.h"
+#include "platform/Audio.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/Screen.h"
+#include "platform/Services.h"
+#include "platform/Storage.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "progression/GameManager.h"
+#include "scenes/GameScenes.h"
+#include "telemetry/EventScript.h"
+
+namespace fl::bench {
+
+namespace fs = std::filesystem;
+
+fs::path FreshBenchFolder(const char* what) {
+  const fs::path path =
+      fs::temp_directory_path() / ("fl-bench-" + std::string(what) + "-" + std::to_string(::getpid()));
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  fs::create_directories(path, ec);
+  return path;
+}
+
+BenchGame::BenchGame(Options options) : options_(std::move(options)) {
+  ResetStatics();
+  dataFolder_ = FreshBenchFolder("game");
+  if (options_.save) {
+    const std::vector<std::uint8_t> bytes = StandardAssets::SaveFile::Encode(*options_.save);
+    std::ofstream(dataFolder_ / "save.data", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  fl::Storage::SetDataFolder(dataFolder_);
+  // As the program does: the log goes to the data folder; stderr would only slow the figures.
+  fl::Log::SetStderr(false);
+  fl::Log::SetFile(dataFolder_ / "fistline.log");
+  fl::Services::ResetToDefaults();
+  // The program makes the sound clips before the first frame; they are kept between games.
+  if (fl::Audio::ClipCount() == 0) fl::Audio::LoadSynthesisedClips();
+
+  fl::Backend* backend = options_.backend;
+  if (!backend) {
+    headless_ = std::make_unique<fl::HeadlessBackend>();
+    backend = headless_.get();
+  }
+  input_ = std::make_unique<fl::AutoplayBackend>(*backend);
+  engine_ = std::make_unique<fl::Engine>(*input_);
+  fl::RegisterGameScenes(*engine_);
+  engine_->LoadScene(0);
+}
+
+BenchGame::~BenchGame() {
+  engine_.reset();
+  input_.reset();
+  headless_.reset();
+  ResetStatics();
+  fl::Services::ResetToDefaults();
+  fl::Log::SetFile({});
+  fl::Log::SetStderr(true);
+  fl::Storage::SetDataFolder({});
+  std::error_code ec;
+  fs::remove_all(dataFolder_, ec);
+}
+
+void BenchGame::RunFrames(int frames) {
+  for (int i = 0; i < frames; ++i) engine_->RunFrame();
+}
+
+bool BenchGame::RunUntil(const std::function<bool()>& done, int maxFrames) {
+  for (int i = 0; i < maxFrames; ++i) {
+    engine_->RunFrame();
+    if (done()) return true;
+  }
+  return false;
+}
+
+void BenchGame::Tap(fl::Vec2 position) { input_->Tap(position); }
+
+fl::Vec2 BenchGame::FieldPoint() {
+  return {static_cast<float>(fl::Screen::Width()) * 0.5f, static_cast<float>(fl::Screen::Height()) * 0.52f};
+}
+
+EnemyController* BenchGame::CurrentEnemy() { return EnemyManager::scr ? EnemyManager::scr->CurrentEnemy() : nullptr; }
+
+bool BenchGame::StartEndlessFight() {
+  using StandardAssets::FadeScript;
+  using StandardAssets::PanelManager;
+  const bool ready = RunUntil(
+      [] {
+        return PanelManager::manager && PanelManager::manager->IsStarted() && FadeScript::fadeScript &&
+               !FadeScript::fadeScript->animate && EnemyManager::scr && EnemyManager::scr->IsStarted() &&
+               PlayerController::scr && PlayerController::scr->IsStarted() && CurrentEnemy();
+      },
+      3000);
+  if (!ready) return false;
+  PanelManager::manager->StartGame();
+  RunFrames(1);
+  if (!StandardAssets::SA::IsGame()) return false;
+  PlayerController::scr->SetImmortal();
+  CurrentEnemy()->SetStats(1e9f, 1.0f, 1.0f);
+  return true;
+}
+
+void BenchGame::ResetStatics() {
+  using namespace StandardAssets;
+  SA::instance = nullptr;
+  SA::Init = nullptr;
+  SA::Settings.reset();
+  SA::SaveData.reset();
+  SA::TextSettingsData.reset();
+  SA::SetIsGame(false);
+  LoadScript::ResetStatics();
+  FadeScript::fadeScript = nullptr;
+  LoadFillBar::loadFillBar = nullptr;
+  PanelManager::manager = nullptr;
+  EventScript::eventScript = nullptr;
+  EventScript::debug_ = true;
+  GameManager::instance = nullptr;
+  GameManager::canPlayHaptic = false;
+}
+
+}  // namespace fl::bench
