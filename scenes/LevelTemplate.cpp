@@ -18,8 +18,11 @@ struct Decoration {
   std::string name;
   fl::Shape::Primitive shape = fl::Shape::Primitive::Box;
   fl::Vec3 position{0.0f};
+  fl::Vec3 rotation{0.0f};
   fl::Vec3 size{1.0f};
   fl::Color color{1.0f};
+  fl::Color emissive{0.0f};
+  bool castsShadow = true;
 };
 
 bool ShapeFromName(const std::string& name, fl::Shape::Primitive& out) {
@@ -61,8 +64,11 @@ fl::SceneObject* InstantiateLevelTemplate(std::string_view resourceName) {
       return nullptr;
     }
     deco.position = d.Vec3("position");
+    deco.rotation = d.Vec3("rotation");
     deco.size = d.Vec3("size", fl::Vec3(1.0f));
     deco.color = d.Color("color");
+    deco.emissive = d.Color("emissive", fl::Color(0.0f));
+    deco.castsShadow = d.Bool("castsShadow", true);
     decorations.push_back(deco);
   }
   if (!reader.Ok()) {
@@ -79,10 +85,13 @@ fl::SceneObject* InstantiateLevelTemplate(std::string_view resourceName) {
         for (const Decoration& deco : decorations) {
           fl::SceneObject& piece = scene.CreateObject(deco.name, &level.GetTransform());
           piece.GetTransform().SetLocalPosition(deco.position);
+          piece.GetTransform().SetLocalEulerAngles(deco.rotation);
           auto& shape = piece.AddComponent<fl::Shape>();
           shape.primitive = deco.shape;
           shape.size = deco.size;
           shape.material.baseColor = deco.color;
+          shape.material.emissive = deco.emissive;
+          shape.castsShadow = deco.castsShadow;
         }
         return level;
       });
