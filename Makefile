@@ -22,7 +22,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 bench: build
-	./$(BUILD)/fistline_bench
+	./$(BUILD)/fistline_bench --table
 
 asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DFISTLINE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
