@@ -74,11 +74,12 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
   CommandLine cl;
   CLI::App app{"Fistline: a one-finger arcade fighter.", "fistline"};
   app.add_flag("--headless", cl.headless, "No window and no audio device; fixed 1/60 s frames");
-  CLI::Option* autoplay =
-      app.add_flag("--autoplay", cl.autoplay, "The game plays itself through the inputs a person uses");
-  app.add_option("--tap-rate", cl.tapRate, "Autoplay taps per second while a level runs (default 3, at most 30)")
+  app.add_flag("--autoplay", cl.autoplay, "The game plays itself through the inputs a person uses");
+  CLI::Option* tapRate =
+      app.add_option("--tap-rate", cl.tapRate,
+                     "Autoplay taps per second while a level runs (default 3, at most 30; with --balance "
+                     "the only rate played)")
       ->type_name("R")
-      ->needs(autoplay)
       ->check(CLI::Validator(
           [](std::string& text) {
             double value = 0.0;
@@ -134,6 +135,17 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
           },
           ""));
 
+  CLI::Option* balance = app.add_flag(
+      "--balance", cl.balance,
+      "With --headless: play --levels levels at 2, 3 and 5 taps per second, each from a fresh save, and "
+      "write the balance report");
+  app.add_option("--levels", cl.levels, "Levels to play (--balance: default 50)")
+      ->type_name("N")
+      ->check(WholeNumber(1, "expected a whole number of levels, 1 or more"));
+  app.add_option("--report", cl.report, "The balance report's HTML file (default balance-report.html)")
+      ->type_name("FILE")
+      ->needs(balance);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -148,6 +160,13 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
     return std::nullopt;
   };
   if (seedOption->count() > 0) cl.seed = seed;
+  cl.tapRateGiven = tapRate->count() > 0;
+  if (cl.tapRateGiven && !cl.autoplay && !cl.balance) return usageError("--tap-rate needs --autoplay or --balance");
+  if (cl.balance && !cl.headless) return usageError("--balance plays headless: add --headless");
+  if (cl.balance && (cl.frames > 0 || cl.seconds > 0.0 || !cl.demo.empty() || !cl.dataDir.empty()))
+    return usageError(
+        "--balance plays until its levels are won, each rate from a fresh save in a temporary folder; it "
+        "takes no --frames, --seconds, --demo or --data-dir");
   if (!window.empty())
     cl.windowGiven = ParseWindowSize(window, &cl.windowWidth, &cl.windowHeight, nullptr);
   if (cl.headless && !cl.screenshot.empty())

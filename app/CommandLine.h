@@ -20,6 +20,10 @@ struct CommandLine {
   int windowHeight = 800;
   bool windowGiven = false;  // --window was given (headless then uses it as the screen size)
   std::string demo;          // empty: the game; else the demo scene of that name
+  bool tapRateGiven = false;
+  bool balance = false;      // play levels at several tap rates and write the balance report
+  int levels = 0;            // levels to play; 0: not given
+  std::string report = "balance-report.html";
 
   static constexpr double kMaxTapRate = 30.0;  // a tap takes two frames at 60 fps
   static constexpr int kMinWindowSide = 100;

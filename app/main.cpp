@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "devtools/Autoplay.h"
 #include "devtools/AutoplayBackend.h"
+#include "devtools/BalanceRun.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -38,6 +39,29 @@ std::uint64_t TimeSeed() {
          (static_cast<std::uint64_t>(steady.count()) << 17);
 }
 
+// --balance: every tap rate in turn from a fresh save, then the report.
+int RunBalanceReport(const fl::CommandLine& cl, int argc, char** argv) {
+  BalanceCommand command;
+  command.levels = cl.levels > 0 ? cl.levels : 50;
+  if (cl.tapRateGiven) command.tapRates = {cl.tapRate};
+  command.report = cl.report;
+  // A fixed seed unless one is given, so that two reports of the same content agree.
+  command.seed = cl.seed ? *cl.seed : 1;
+  for (int i = 0; i < argc; ++i) command.commandLine += (i > 0 ? " " : "") + std::string(argv[i]);
+  command.makeBackend = [cl]() -> std::unique_ptr<fl::Backend> {
+    auto backend = std::make_unique<fl::HeadlessBackend>();
+    if (cl.windowGiven) backend->SetScreenSize(cl.windowWidth, cl.windowHeight);
+    return backend;
+  };
+  command.stopRequested = [] { return g_stopRequested != 0; };
+  // The clips exist as in a normal run; waiting for them keeps the worker quiet during the runs.
+  fl::Audio::StartSynthesisingClips();
+  fl::Audio::ClipCount();
+  const int code = RunBalanceCommand(command);
+  fl::Audio::Reset();
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,6 +69,11 @@ int main(int argc, char** argv) {
   const std::optional<fl::CommandLine> parsed = fl::CommandLine::Parse(argc, argv, &exitCode);
   if (!parsed) return exitCode;
   const fl::CommandLine& cl = *parsed;
+  if (cl.balance) {
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    return RunBalanceReport(cl, argc, argv);
+  }
 
   if (!cl.dataDir.empty()) fl::Storage::SetDataFolder(cl.dataDir);
   std::string error;
