@@ -9,6 +9,7 @@
 #include "framework/Initialize.h"
 #include "framework/LoadScript.h"
 #include "framework/PanelManager.h"
+#include "framework/PlayerSettings.h"
 #include "framework/SaveData.h"
 #include "platform/Engine.h"
 #include "platform/HapticsDevice.h"
@@ -115,6 +116,8 @@ fl::Routine SA::Timer(float time, std::function<void()> action) {
 }
 
 void SA::PlayHaptic(HapticTypes haptic) {
+  // The player's haptics setting silences every pulse.
+  if (!PlayerSettings::Current().haptics) return;
   if (!GameManager::canPlayHaptic) return;
   GameManager::canPlayHaptic = false;
   const int kind = static_cast<int>(haptic);

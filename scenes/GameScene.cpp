@@ -13,12 +13,16 @@
 
 #include "devtools/DevPanel.h"
 #include "devtools/DisableOnRelease.h"
+#include "combat/CameraShake.h"
 #include "framework/ButtonClick.h"
 #include "framework/FadeScript.h"
 #include "framework/GetCurrentLevel.h"
 #include "framework/PanelManager.h"
 #include "framework/PanelType.h"
 #include "framework/PanelTypeHolder.h"
+#include "framework/ScreenEffectsScaler.h"
+#include "framework/SettingToggle.h"
+#include "framework/TextType.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/CanvasScaler.h"
@@ -42,9 +46,14 @@
 #include "progression/UpgradeButton.h"
 #include "scenes/CombatSetup.h"
 #include "scenes/WorldSetup.h"
-#include "world/CustomPopUp.h"
 #include "scenes/LevelTemplate.h"
+#include "world/CanvasModifier.h"
+#include "world/CustomPopUp.h"
+#include "world/DepthTextureMode.h"
+#include "world/FOVScaler.h"
 #include "world/LevelSpawnManager.h"
+#include "world/PanelSafeArea.h"
+#include "world/TextScript.h"
 
 using namespace StandardAssets;
 
@@ -104,24 +113,44 @@ void PlaceRect(fl::SceneObject& object, const fl::ContentReader& rect) {
   r.SetOffsets(ReadVec2(rect, "offsetMin", fl::Vec2(0.0f)), ReadVec2(rect, "offsetMax", fl::Vec2(0.0f)));
 }
 
-fl::Text& AddText(fl::SceneObject& object, const fl::ContentReader& e, std::string string) {
+void Fail(const fl::ContentReader& file, const std::string& field, const std::string& message) {
+  fl::Log::Error(file.File() + ": field \"" + field + "\": " + message);
+}
+
+// The element's text style ("style", `fallback` when absent); an unknown name is logged and
+// marks the panel content as faulty.
+TextType StyleOf(const fl::ContentReader& e, TextType fallback) {
+  if (!e.Has("style")) return fallback;
+  const std::string name = e.String("style");
+  if (const auto type = TextTypeFromName(name)) return *type;
+  if (g_raw.ok) Fail(e, e.Path() + ".style", "expected none, t1, t2, t3, t4 or b1, found \"" + name + "\"");
+  g_raw.ok = false;
+  return fallback;
+}
+
+// Every interface text takes its look from a shared style; its size is the design size.
+void Style(fl::Text& text, TextType style) { text.Owner().AddComponent<TextScript>(text.FontSize(), style); }
+
+fl::Text& AddText(fl::SceneObject& object, const fl::ContentReader& e, std::string string,
+                  TextType fallbackStyle = TextType::t3) {
   auto& text = object.AddComponent<fl::Text>();
   text.SetString(std::move(string));
   text.SetFontSize(e.Int("fontSize", 40));
   text.SetColor(e.Color("textColor", fl::Color(1.0f)));
   text.SetAlignment(fl::Text::Alignment::MiddleCenter);
   text.SetWrap(false);
+  Style(text, StyleOf(e, fallbackStyle));
   return text;
 }
 
 // A child that covers its parent's rectangle and shows one text.
 fl::Text& AddLabel(fl::Scene& scene, fl::SceneObject& parent, std::string name, const fl::ContentReader& e,
-                   std::string string) {
+                   std::string string, TextType fallbackStyle = TextType::t2) {
   fl::SceneObject& label = scene.CreateObject(std::move(name), &parent.GetTransform());
   auto& r = label.AddComponent<fl::UiRect>();
   r.SetAnchors(fl::Vec2(0.0f), fl::Vec2(1.0f));
   r.SetOffsets(fl::Vec2(0.0f), fl::Vec2(0.0f));
-  return AddText(label, e, std::move(string));
+  return AddText(label, e, std::move(string), fallbackStyle);
 }
 
 std::optional<PanelType> PanelTypeFromName(const std::string& name) {
@@ -151,10 +180,6 @@ std::function<void()> ActionFor(const std::string& name, DevPanel* dev) {
   if (dev && name == "DevSet") return [dev] { dev->Call(); };
   if (dev && name == "DevReset") return [dev] { dev->ResetData(); };
   return nullptr;
-}
-
-void Fail(const fl::ContentReader& file, const std::string& field, const std::string& message) {
-  fl::Log::Error(file.File() + ": field \"" + field + "\": " + message);
 }
 
 bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentReader& file,
@@ -189,6 +214,24 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
     button.singleClick = e.Bool("singleClick");
     button.callOnHold = e.Bool("callOnHold");
     AddLabel(scene, object, "Label", e, e.String("text"));
+  } else if (kind == "setting") {
+    auto& image = object.AddComponent<fl::Image>();
+    image.SetShape(fl::Image::ShapeHint::RoundedRectangle, 18.0f);
+    const std::string settingName = e.String("setting");
+    const auto setting = SettingToggle::SettingFromName(settingName);
+    if (!setting) {
+      Fail(file, e.Path() + ".setting", "expected sound, haptics or screenEffects, found \"" + settingName + "\"");
+      return false;
+    }
+    auto& toggle = object.AddComponent<SettingToggle>();
+    toggle.setting = *setting;
+    toggle.caption = e.String("text");
+    toggle.image = &image;
+    toggle.onColor = e.Color("color", toggle.onColor);
+    toggle.offColor = e.Color("offColor", toggle.offColor);
+    toggle.label = &AddLabel(scene, object, "Label", e, "");
+    toggle.Refresh();
+    object.AddComponent<ButtonClick>().onClick.push_back([&toggle] { toggle.Next(); });
   } else if (kind == "caption") {
     const std::string caption = e.String("caption", "level");
     const auto type = CaptionFromName(caption);
@@ -196,7 +239,7 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
       Fail(file, e.Path() + ".caption", "expected level, levelCompleted or levelFailed, found \"" + caption + "\"");
       return false;
     }
-    AddText(object, e, "");
+    AddText(object, e, "", TextType::t1);
     object.AddComponent<GetCurrentLevel>(*type);
   } else if (kind == "text") {
     AddText(object, e, e.String("text"));
@@ -209,15 +252,16 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
     auto& image = object.AddComponent<fl::Image>();
     image.SetColor(e.Color("color"));
     auto& field = object.AddComponent<fl::InputField>();
-    field.SetTextComponent(&AddLabel(scene, object, "Text", e, ""));
-    fl::Text& placeholder = AddLabel(scene, object, "Placeholder", e, e.String("placeholder"));
+    field.SetTextComponent(&AddLabel(scene, object, "Text", e, "", TextType::b1));
+    fl::Text& placeholder = AddLabel(scene, object, "Placeholder", e, e.String("placeholder"), TextType::b1);
     placeholder.SetColor(placeholder.Color() * fl::Color(1.0f, 1.0f, 1.0f, 0.5f));
     field.SetPlaceholder(&placeholder);
     field.SetValue(e.String("text"));
     if (dev) dev->ipf = &field;
   } else {
     Fail(file, e.Path() + ".kind",
-         "expected button, caption, text, image, input, bar, group, upgrade or boost, found \"" + kind + "\"");
+         "expected button, setting, caption, text, image, input, bar, group, upgrade or boost, found \"" + kind +
+            "\"");
     return false;
   }
   if (e.Has("active")) object.SetActive(e.Bool("active", true));
@@ -244,7 +288,7 @@ fl::Image& PlainImage(fl::SceneObject& object, fl::Color color, bool rounded = t
 }
 
 fl::Text& PartText(fl::Scene& scene, fl::SceneObject& parent, std::string name, fl::Vec2 anchorMin, fl::Vec2 anchorMax,
-                   std::string string, int size, fl::Color color) {
+                   std::string string, int size, fl::Color color, TextType style = TextType::t3) {
   fl::SceneObject& object = Part(scene, parent, std::move(name), anchorMin, anchorMax);
   auto& text = object.AddComponent<fl::Text>();
   text.SetString(std::move(string));
@@ -252,6 +296,7 @@ fl::Text& PartText(fl::Scene& scene, fl::SceneObject& parent, std::string name, 
   text.SetColor(color);
   text.SetAlignment(fl::Text::Alignment::MiddleCenter);
   text.SetWrap(false);
+  Style(text, style);
   return text;
 }
 
@@ -282,7 +327,7 @@ bool BuildBar(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader
   fill.SetFillOrigin(0);
   if (e.Has("text"))
     PartText(scene, object, "Label", fl::Vec2(0.0f), fl::Vec2(1.0f), e.String("text"), e.Int("fontSize", 28),
-             e.Color("textColor", fl::Color(1.0f)));
+             e.Color("textColor", fl::Color(1.0f)), StyleOf(e, TextType::t3));
   const std::string bar = e.String("bar");
   if (bar == "player") {
     fill.SetFillAmount(1.0f);
@@ -336,15 +381,17 @@ bool BuildUpgrade(fl::Scene& scene, fl::SceneObject& object, const fl::ContentRe
   button.canAD = &canAD;
 
   PartText(scene, object, "Title", fl::Vec2(0.0f, 0.8f), fl::Vec2(1.0f, 0.98f), e.String("text", typeName), 30, white);
-  button.txtLevel = &PartText(scene, object, "Level", fl::Vec2(0.0f, 0.64f), fl::Vec2(1.0f, 0.8f), "", 24, white);
+  button.txtLevel = &PartText(scene, object, "Level", fl::Vec2(0.0f, 0.64f), fl::Vec2(1.0f, 0.8f), "", 24, white,
+                                TextType::t4);
   button.txtValueNow =
-      &PartText(scene, object, "Value Now", fl::Vec2(0.0f, 0.4f), fl::Vec2(0.42f, 0.62f), "", 24, white);
-  fl::Text& arrow = PartText(scene, object, "Arrow", fl::Vec2(0.42f, 0.4f), fl::Vec2(0.58f, 0.62f), ">", 26, white);
+      &PartText(scene, object, "Value Now", fl::Vec2(0.0f, 0.4f), fl::Vec2(0.42f, 0.62f), "", 24, white, TextType::t4);
+  fl::Text& arrow = PartText(scene, object, "Arrow", fl::Vec2(0.42f, 0.4f), fl::Vec2(0.58f, 0.62f), ">", 26, white,
+                             TextType::t4);
   button.arrow = &arrow.Owner();
   button.txtValueNext =
-      &PartText(scene, object, "Value Next", fl::Vec2(0.58f, 0.4f), fl::Vec2(1.0f, 0.62f), "", 24, white);
+      &PartText(scene, object, "Value Next", fl::Vec2(0.58f, 0.4f), fl::Vec2(1.0f, 0.62f), "", 24, white, TextType::t4);
   button.txtValueNowMax =
-      &PartText(scene, object, "Value Max", fl::Vec2(0.0f, 0.4f), fl::Vec2(1.0f, 0.62f), "", 26, white);
+      &PartText(scene, object, "Value Max", fl::Vec2(0.0f, 0.4f), fl::Vec2(1.0f, 0.62f), "", 26, white, TextType::t4);
   button.txtValueNowMax->SetEnabled(false);
 
   fl::SceneObject& costs = Part(scene, object, "Costs", fl::Vec2(0.08f, 0.06f), fl::Vec2(0.92f, 0.34f));
@@ -356,14 +403,15 @@ bool BuildUpgrade(fl::Scene& scene, fl::SceneObject& object, const fl::ContentRe
   button.costs = &costs;
   button.txtCosts = &cost;
 
-  fl::Text& maxText = PartText(scene, object, "Max", fl::Vec2(0.08f, 0.06f), fl::Vec2(0.92f, 0.34f), "MAX", 30,
-                               fl::Color(1.0f, 0.85f, 0.2f, 1.0f));
+  fl::Text& maxText = PartText(scene, object, "Max", fl::Vec2(0.08f, 0.06f), fl::Vec2(0.92f, 0.34f), "MAX", 24,
+                               fl::Color(1.0f, 0.85f, 0.2f, 1.0f), TextType::t2);
   button.max = &maxText.Owner();
   button.max->SetActive(false);
   fl::SceneObject& ad = Part(scene, object, "Ad", fl::Vec2(1.0f, 1.0f), fl::Vec2(1.0f, 1.0f), fl::Vec2(-46.0f, -30.0f),
                              fl::Vec2(6.0f, 10.0f));
   PlainImage(ad, fl::Color(0.95f, 0.75f, 0.1f, 1.0f));
-  PartText(scene, ad, "Label", fl::Vec2(0.0f), fl::Vec2(1.0f), "AD", 22, fl::Color(0.1f, 0.1f, 0.1f, 1.0f));
+  PartText(scene, ad, "Label", fl::Vec2(0.0f), fl::Vec2(1.0f), "AD", 22, fl::Color(0.1f, 0.1f, 0.1f, 1.0f),
+           TextType::b1);
   button.ad = &ad;
   canNotBuy.SetActive(false);
   canAD.SetActive(false);
@@ -424,7 +472,7 @@ bool BuildBoost(fl::Scene& scene, fl::SceneObject& object, const fl::ContentRead
   button.activeBack = &activeBack;
   button.deactiveBack = &deactiveBack;
   PartText(scene, object, "Label", fl::Vec2(0.0f), fl::Vec2(1.0f), e.String("text", typeName), e.Int("fontSize", 30),
-           fl::Color(1.0f));
+           fl::Color(1.0f), StyleOf(e, TextType::t3));
   // The running timer glides to a spot beside the button.
   const fl::Vec2 toAnchor = ReadVec2(e, "timerOffset", fl::Vec2(0.0f, 110.0f));
   fl::SceneObject& anchor = Part(scene, object, "Timer Anchor", fl::Vec2(0.5f), fl::Vec2(0.5f),
@@ -499,14 +547,31 @@ bool BuildPanels(fl::Scene& scene, fl::SceneObject& canvas, const fl::ContentRea
                                      "found \"" + typeName + "\"");
       return false;
     }
-    fl::SceneObject& panel = scene.CreateObject(p.String("name", typeName + " Panel"), &canvas.GetTransform());
-    PlaceRect(panel, p.Child("rect"));
+    // A panel that covers the screen keeps its backdrop there and holds its elements in a
+    // safe-area child; any other panel is placed inside a safe-area frame of its own.
+    const fl::ContentReader rect = p.Child("rect");
+    const bool fullScreen = ReadVec2(rect, "anchorMin", fl::Vec2(0.0f)) == fl::Vec2(0.0f) &&
+                            ReadVec2(rect, "anchorMax", fl::Vec2(1.0f)) == fl::Vec2(1.0f) &&
+                            ReadVec2(rect, "offsetMin", fl::Vec2(0.0f)) == fl::Vec2(0.0f) &&
+                            ReadVec2(rect, "offsetMax", fl::Vec2(0.0f)) == fl::Vec2(0.0f);
+    fl::SceneObject* parent = &canvas;
+    if (!fullScreen) {
+      parent = &Part(scene, canvas, "Safe Area", fl::Vec2(0.0f), fl::Vec2(1.0f));
+      parent->AddComponent<PanelSafeArea>();
+    }
+    fl::SceneObject& panel = scene.CreateObject(p.String("name", typeName + " Panel"), &parent->GetTransform());
+    PlaceRect(panel, rect);
     panel.AddComponent<PanelTypeHolder>(*type);
     const fl::Color color = p.Color("color", fl::Color(0.0f));
     if (color.a > 0.0f) panel.AddComponent<fl::Image>().SetColor(color);
     DevPanel* dev = *type == PanelType::dev ? &panel.AddComponent<DevPanel>() : nullptr;
+    fl::SceneObject* holder = &panel;
+    if (fullScreen) {
+      holder = &Part(scene, panel, "Safe Area", fl::Vec2(0.0f), fl::Vec2(1.0f));
+      holder->AddComponent<PanelSafeArea>();
+    }
     for (const fl::ContentReader& e : p.Array("elements"))
-      if (!BuildElement(scene, panel, file, e, dev)) return false;
+      if (!BuildElement(scene, *holder, file, e, dev)) return false;
   }
   if (!file.Ok()) {
     fl::Log::Error(file.Error());
@@ -515,12 +580,14 @@ bool BuildPanels(fl::Scene& scene, fl::SceneObject& canvas, const fl::ContentRea
   return g_raw.ok;
 }
 
+// The content's scaling, refitted to the screen's shape when the canvas is created.
 fl::CanvasScaler& AddScaler(fl::SceneObject& object, fl::Vec2 reference, float match) {
   auto& scaler = object.AddComponent<fl::CanvasScaler>();
   scaler.SetMode(fl::CanvasScaler::ScaleMode::ScaleWithScreenSize);
   scaler.SetMatchMode(fl::CanvasScaler::ScreenMatchMode::MatchWidthOrHeight);
   scaler.SetReferenceResolution(reference);
   scaler.SetMatchFactor(match);
+  object.AddComponent<CanvasModifier>();
   return scaler;
 }
 
@@ -599,6 +666,9 @@ void BuildGameScene(fl::Scene& scene) {
   cam.SetMain(true);
   cam.SetFieldOfView(camera.Float("fieldOfView", 60.0f));
   cam.SetBackgroundColor(camera.Color("background", cam.BackgroundColor()));
+  // The view follows the window's shape, also when it is resized during a level.
+  cameraObject.AddComponent<FOVScaler>().updateInEditor = true;
+  cameraObject.AddComponent<DepthTextureMode>();
 
   fl::SceneObject& spawnerObject = scene.CreateObject("Level Spawner");
   auto& spawner = spawnerObject.AddComponent<LevelSpawnManager>();
@@ -648,6 +718,7 @@ void BuildGameScene(fl::Scene& scene) {
 
   BuildWorld(scene);
   BuildCombat(scene);
+  if (auto* shake = cameraObject.GetComponent<CameraShake>()) cameraObject.AddComponent<ScreenEffectsScaler>().shake = shake;
 
   fl::SceneObject& fadeCanvas = scene.CreateObject("Fade Canvas");
   fadeCanvas.AddComponent<fl::Canvas>().SetSortOrder(kFadeSortOrder);

@@ -5,9 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/FadeScript.h"
+#include "framework/FocusPause.h"
 #include "framework/Initialize.h"
 #include "framework/LoadBlackImage.h"
 #include "framework/LoadFillBar.h"
+#include "framework/PlayerSettings.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/CanvasScaler.h"
@@ -17,6 +19,8 @@
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/UiRect.h"
+#include "world/CanvasModifier.h"
+#include "world/FOVScaler.h"
 
 namespace {
 
@@ -85,7 +89,12 @@ void BuildStartupScene(fl::Scene& scene) { BuildStartupScene(scene, ContentWants
 void BuildStartupScene(fl::Scene& scene, bool loadingBar) {
   // The bootstrap object comes first, so the settings are loaded before the overlay reads them.
   scene.CreateObject(kBootstrapObjectName).AddComponent<StandardAssets::Initialize>();
-  scene.CreateObject("Main Camera").AddComponent<fl::Camera>().SetMain(true);
+  // The player's settings hold from the first frame; the focus pause lives for the whole run.
+  StandardAssets::PlayerSettings::Load();
+  scene.CreateObject("Focus Pause").AddComponent<StandardAssets::FocusPause>();
+  fl::SceneObject& camera = scene.CreateObject("Main Camera");
+  camera.AddComponent<fl::Camera>().SetMain(true);
+  camera.AddComponent<FOVScaler>();
 
   fl::SceneObject& canvasObject = scene.CreateObject("LoadCanvas");
   auto& canvas = canvasObject.AddComponent<fl::Canvas>();
@@ -94,6 +103,7 @@ void BuildStartupScene(fl::Scene& scene, bool loadingBar) {
   auto& scaler = canvasObject.AddComponent<fl::CanvasScaler>();
   scaler.SetMode(fl::CanvasScaler::ScaleMode::ScaleWithScreenSize);
   scaler.SetReferenceResolution({720.0f, 1280.0f});
+  canvasObject.AddComponent<CanvasModifier>();
   fl::Transform& root = canvasObject.GetTransform();
 
   if (loadingBar) AddLoadingBar(scene, root);

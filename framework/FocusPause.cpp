@@ -1,0 +1,56 @@
+#include "framework/FocusPause.h"
+
+#include "framework/PlayerSettings.h"
+#include "platform/Clock.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+
+namespace StandardAssets {
+
+bool FocusPause::paused_ = false;
+FocusPause* FocusPause::instance_ = nullptr;
+
+void FocusPause::OnCreate() {
+  if (instance_ && instance_ != this) {
+    SetEnabled(false);
+    Owner().GetScene().Destroy(Owner());
+    return;
+  }
+  instance_ = this;
+  if (!Owner().GetTransform().Parent()) fl::Engine::Current().KeepAcrossLoads(Owner());
+}
+
+void FocusPause::OnDestroy() {
+  if (instance_ == this) instance_ = nullptr;
+}
+
+bool FocusPause::IsPaused() { return paused_; }
+
+void FocusPause::OnUpdate() { Follow(fl::Engine::Current().GetInput().focused); }
+
+void FocusPause::OnDisable() { Resume(); }
+
+void FocusPause::Follow(bool focused) {
+  if (focused) {
+    Resume();
+    return;
+  }
+  if (mine_) return;
+  fl::Clock& clock = fl::Clock::Current();
+  savedTimeScale_ = clock.TimeScale();
+  clock.SetTimeScale(0.0f);
+  mine_ = true;
+  paused_ = true;
+  PlayerSettings::Apply();
+}
+
+void FocusPause::Resume() {
+  if (!mine_) return;
+  mine_ = false;
+  paused_ = false;
+  if (fl::Engine::HasCurrent()) fl::Clock::Current().SetTimeScale(savedTimeScale_);
+  PlayerSettings::Apply();
+}
+
+}  // namespace StandardAssets

@@ -1,0 +1,138 @@
+#include "framework/PlayerSettings.h"
+
+#include <nlohmann/json.hpp>
+
+#include "framework/FocusPause.h"
+#include "platform/Audio.h"
+#include "platform/Log.h"
+#include "platform/Storage.h"
+
+namespace StandardAssets {
+namespace {
+
+PlayerSettings::Values g_values;
+
+bool ReadBool(const nlohmann::json& j, const char* key, bool& out, std::string& error) {
+  auto it = j.find(key);
+  if (it == j.end()) return true;
+  if (!it->is_boolean()) {
+    error = std::string("field \"") + key + "\": expected true or false, found " + it->dump();
+    return false;
+  }
+  out = it->get<bool>();
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path PlayerSettings::FilePath() { return fl::Storage::DataFolder() / kFileName; }
+
+const PlayerSettings::Values& PlayerSettings::Current() { return g_values; }
+
+std::string_view PlayerSettings::NameOf(ScreenEffects effects) {
+  const auto i = static_cast<std::size_t>(effects);
+  return i < kScreenEffectsNames.size() ? kScreenEffectsNames[i] : std::string_view{};
+}
+
+std::string PlayerSettings::ToJson(const Values& values) {
+  nlohmann::ordered_json j;
+  j["sound"] = values.sound;
+  j["haptics"] = values.haptics;
+  j["screenEffects"] = std::string(NameOf(values.screenEffects));
+  return j.dump(2) + "\n";
+}
+
+std::optional<PlayerSettings::Values> PlayerSettings::FromJson(std::string_view text, std::string* error) {
+  std::string own;
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  Values values;
+  if (j.is_discarded()) {
+    own = "not valid JSON";
+  } else if (!j.is_object()) {
+    own = "expected an object, found " + j.dump();
+  } else if (ReadBool(j, "sound", values.sound, own) && ReadBool(j, "haptics", values.haptics, own)) {
+    if (auto it = j.find("screenEffects"); it != j.end()) {
+      bool found = false;
+      if (it->is_string())
+        for (std::size_t i = 0; i < kScreenEffectsNames.size(); ++i)
+          if (kScreenEffectsNames[i] == it->get<std::string>()) {
+            values.screenEffects = static_cast<ScreenEffects>(i);
+            found = true;
+          }
+      if (!found) own = "field \"screenEffects\": expected full, reduced or off, found " + it->dump();
+    }
+  }
+  if (!own.empty()) {
+    if (error) *error = own;
+    return std::nullopt;
+  }
+  return values;
+}
+
+void PlayerSettings::Load() {
+  g_values = Values{};
+  const std::filesystem::path path = FilePath();
+  if (fl::Storage::Exists(path)) {
+    std::string error;
+    std::optional<std::string> text = fl::Storage::ReadText(path, &error);
+    std::optional<Values> read = text ? FromJson(*text, &error) : std::nullopt;
+    if (read)
+      g_values = *read;
+    else
+      fl::Log::Warning(path.string() + ": " + error + "; using the default settings");
+  }
+  Apply();
+}
+
+bool PlayerSettings::Save() {
+  std::string error;
+  if (!fl::Storage::EnsureDataFolder(&error) ||
+      !fl::Storage::AtomicReplace(FilePath(), std::string_view(ToJson(g_values)), &error)) {
+    fl::Log::Warning(FilePath().string() + ": the settings could not be saved: " + error);
+    return false;
+  }
+  return true;
+}
+
+void PlayerSettings::Set(const Values& values) {
+  g_values = values;
+  Apply();
+  Save();
+}
+
+void PlayerSettings::SetSound(bool on) {
+  Values v = g_values;
+  v.sound = on;
+  Set(v);
+}
+
+void PlayerSettings::SetHaptics(bool on) {
+  Values v = g_values;
+  v.haptics = on;
+  Set(v);
+}
+
+void PlayerSettings::SetScreenEffects(ScreenEffects effects) {
+  Values v = g_values;
+  v.screenEffects = effects;
+  Set(v);
+}
+
+void PlayerSettings::Apply() { fl::Audio::Mixer().SetMuted(!g_values.sound || FocusPause::IsPaused()); }
+
+void PlayerSettings::Reset() {
+  g_values = Values{};
+  Apply();
+}
+
+float PlayerSettings::ShakeFactor() {
+  switch (g_values.screenEffects) {
+    case ScreenEffects::full: return 1.0f;
+    case ScreenEffects::reduced: return 0.5f;
+    default: return 0.0f;
+  }
+}
+
+bool PlayerSettings::FlashesAllowed() { return g_values.screenEffects == ScreenEffects::full; }
+
+}  // namespace StandardAssets

@@ -1,0 +1,61 @@
+#pragma once
+// The player's own settings (sound, haptics, screen effects), kept in settings.json in the
+// data folder apart from the save record, and applied to the game as soon as they change.
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace StandardAssets {
+
+class PlayerSettings {
+ public:
+  // How much the screen moves and flashes.
+  enum class ScreenEffects { full = 0, reduced = 1, off = 2 };
+  // The enumerator names, indexed by value; the file stores these.
+  static constexpr std::array<std::string_view, 3> kScreenEffectsNames{"full", "reduced", "off"};
+
+  struct Values {
+    bool sound = true;
+    bool haptics = true;
+    ScreenEffects screenEffects = ScreenEffects::full;
+    bool operator==(const Values&) const = default;
+  };
+
+  static constexpr const char* kFileName = "settings.json";
+  // The data folder followed by settings.json.
+  static std::filesystem::path FilePath();
+
+  static const Values& Current();
+
+  // Reads the file: a missing file gives the defaults silently, a malformed one the defaults
+  // and one warning naming the file and what is wrong. Applies what it read.
+  static void Load();
+  // Writes the current values to the file all at once; false (after one warning) on failure.
+  static bool Save();
+  // Takes the values, applies them and saves them.
+  static void Set(const Values& values);
+  static void SetSound(bool on);
+  static void SetHaptics(bool on);
+  static void SetScreenEffects(ScreenEffects effects);
+  // Mutes the mixer when sound is off or the game is paused for lost focus.
+  static void Apply();
+  // Back to the defaults in memory, applied, without touching the file.
+  static void Reset();
+
+  // The factor on the camera shake: 1 full, 0.5 reduced, 0 off.
+  static float ShakeFactor();
+  // Whether full-screen flashes may show (only with full screen effects).
+  static bool FlashesAllowed();
+
+  // The file's text for these values.
+  static std::string ToJson(const Values& values);
+  // The values of a file's text; nothing, with `error` set, when it is malformed. Fields
+  // that are absent keep their defaults, unknown fields are ignored.
+  static std::optional<Values> FromJson(std::string_view text, std::string* error);
+
+  static std::string_view NameOf(ScreenEffects effects);
+};
+
+}  // namespace StandardAssets

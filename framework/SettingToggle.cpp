@@ -1,0 +1,59 @@
+#include "framework/SettingToggle.h"
+
+#include "framework/PlayerSettings.h"
+#include "platform/Image.h"
+#include "platform/Text.h"
+
+namespace StandardAssets {
+
+std::optional<SettingToggle::Setting> SettingToggle::SettingFromName(std::string_view name) {
+  for (std::size_t i = 0; i < kSettingNames.size(); ++i)
+    if (kSettingNames[i] == name) return static_cast<Setting>(i);
+  return std::nullopt;
+}
+
+void SettingToggle::Next() {
+  const PlayerSettings::Values& v = PlayerSettings::Current();
+  switch (setting) {
+    case Setting::sound: PlayerSettings::SetSound(!v.sound); break;
+    case Setting::haptics: PlayerSettings::SetHaptics(!v.haptics); break;
+    case Setting::screenEffects: {
+      using E = PlayerSettings::ScreenEffects;
+      const E next = v.screenEffects == E::full ? E::reduced : v.screenEffects == E::reduced ? E::off : E::full;
+      PlayerSettings::SetScreenEffects(next);
+      break;
+    }
+  }
+  Refresh();
+}
+
+std::string SettingToggle::ValueText() const {
+  const PlayerSettings::Values& v = PlayerSettings::Current();
+  switch (setting) {
+    case Setting::sound: return v.sound ? "ON" : "OFF";
+    case Setting::haptics: return v.haptics ? "ON" : "OFF";
+    case Setting::screenEffects:
+      switch (v.screenEffects) {
+        case PlayerSettings::ScreenEffects::full: return "FULL";
+        case PlayerSettings::ScreenEffects::reduced: return "REDUCED";
+        default: return "OFF";
+      }
+  }
+  return {};
+}
+
+void SettingToggle::Refresh() {
+  const PlayerSettings::Values& v = PlayerSettings::Current();
+  float on = 0.0f;
+  switch (setting) {
+    case Setting::sound: on = v.sound ? 1.0f : 0.0f; break;
+    case Setting::haptics: on = v.haptics ? 1.0f : 0.0f; break;
+    case Setting::screenEffects: on = PlayerSettings::ShakeFactor(); break;
+  }
+  if (label) label->SetString(caption.empty() ? ValueText() : caption + ": " + ValueText());
+  if (image) image->SetColor(offColor + (onColor - offColor) * on);
+}
+
+void SettingToggle::OnEnable() { Refresh(); }
+
+}  // namespace StandardAssets

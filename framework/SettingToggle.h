@@ -1,0 +1,43 @@
+#pragma once
+// A settings panel control: each press steps one player setting to its next value, and the
+// control's label and colour show the value now.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+namespace fl {
+class Image;
+class Text;
+}  // namespace fl
+
+namespace StandardAssets {
+
+class SettingToggle : public fl::Component {
+ public:
+  enum class Setting { sound = 0, haptics = 1, screenEffects = 2 };
+  static constexpr std::array<std::string_view, 3> kSettingNames{"sound", "haptics", "screenEffects"};
+  static std::optional<Setting> SettingFromName(std::string_view name);
+
+  Setting setting = Setting::sound;
+  // The label's text before the value, e.g. "SOUND".
+  std::string caption;
+  fl::Text* label = nullptr;
+  fl::Image* image = nullptr;
+  fl::Color onColor{0.25f, 0.65f, 0.35f, 1.0f};
+  fl::Color offColor{0.35f, 0.35f, 0.38f, 1.0f};
+
+  // Steps the setting on: on and off in turn; full, reduced, off and back to full.
+  void Next();
+  // Shows the current value: "SOUND: ON".
+  void Refresh();
+  // The value's name as the label shows it.
+  std::string ValueText() const;
+
+  void OnEnable() override;
+};
+
+}  // namespace StandardAssets

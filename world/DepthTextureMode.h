@@ -1,0 +1,9 @@
+#pragma once
+// Asks its camera for the depth texture and the depth-and-normals texture, on top of the
+// texture modes already on.
+#include "platform/Component.h"
+
+class DepthTextureMode : public fl::Component {
+ public:
+  void OnCreate() override;
+};
