@@ -280,7 +280,11 @@ int MaxLevels(const std::vector<BalanceRateResult>& runs) {
   return levels;
 }
 
-std::string Share(float share) { return fmt::format("{:.0f}%", std::clamp(share, 0.0f, 1.0f) * 100.0f); }
+// Whole percents, with a tenth below 10% so a narrow win does not read as 0%.
+std::string Share(float share) {
+  const float percent = std::clamp(share, 0.0f, 1.0f) * 100.0f;
+  return percent < 9.95f ? fmt::format("{:.1f}%", percent) : fmt::format("{:.0f}%", percent);
+}
 
 double Ratio(double a, double b) { return b > 0.0 && a > 0.0 ? a / b : std::nan(""); }
 

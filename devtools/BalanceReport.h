@@ -18,7 +18,8 @@ struct BalanceLevel {
   double moneyEarned = 0.0;     // paid for beaten enemies during the level's attempts
   double moneySpent = 0.0;      // paid for upgrades bought before and during the attempts
   double moneyAfter = 0.0;      // the balance after the level
-  // Upgrade levels and the fighter's maximum health and power during the last attempt.
+  // Upgrade levels and the fighter's maximum health and power during the last attempt (the
+  // highest seen: the upgrade tutorial sells a level during the first attempt).
   int upgradeHealth = 0;
   int upgradePower = 0;
   int upgradeIncome = 0;

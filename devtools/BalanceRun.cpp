@@ -147,6 +147,11 @@ class Watcher {
 
   void ObserveFight() {
     BalanceLevel& l = result_.levels.back();
+    if (SA::SaveData) {
+      l.upgradeHealth = std::max(l.upgradeHealth, SA::SaveData->upgradeLevelHealth);
+      l.upgradePower = std::max(l.upgradePower, SA::SaveData->upgradeLevelPower);
+      l.upgradeIncome = std::max(l.upgradeIncome, SA::SaveData->upgradeLevelIncome);
+    }
     if (PlayerController::scr) {
       const PlayerController& p = *PlayerController::scr;
       // The upgrade tutorial sells its level during the first attempt.
