@@ -8,12 +8,17 @@
 #include "platform/CanvasScaler.h"
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
+#include "platform/Scene.h"
+#include "platform/Text.h"
 #include "platform/UiRect.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "world/CanvasModifier.h"
 #include "world/DepthTextureMode.h"
 #include "world/FOVScaler.h"
 #include "world/PanelSafeArea.h"
+#include "world/TextScript.h"
+#include "tests/support/GameHarness.h"
+#include "framework/PanelTypeHolder.h"
 
 namespace {
 
@@ -198,6 +203,56 @@ TEST_F(ScreenFitTest, TheDepthComponentAddsBothTexturesToTheModesAlreadyOn) {
   cam.SetDepthTextureModes(fl::Camera::kMotionVectors);
   cam.Owner().AddComponent<DepthTextureMode>();
   EXPECT_EQ(cam.DepthTextureModes(), fl::Camera::kMotionVectors | fl::Camera::kDepth | fl::Camera::kDepthNormals);
+}
+
+// The real game scene on a landscape screen with a notch.
+TEST(SceneScreenFit, TheGameSceneStylesEveryTextAndFitsCameraCanvasesAndPanels) {
+  fl::test::GameHarness game;
+  game.Backend().SetScreen(fl::ScreenInfo{1600, 900, fl::Rect{80.0f, 0.0f, 1440.0f, 900.0f}});
+  ASSERT_TRUE(game.RunUntil([&] { return game.InScene(1) && game.CurrentScene().Find("Menu Panel"); }, 600));
+  game.RunFrames(2);
+  fl::Scene& scene = game.CurrentScene();
+
+  fl::SceneObject* canvas = scene.Find("Canvas");
+  ASSERT_NE(canvas, nullptr);
+  int texts = 0;
+  for (fl::Text* text : canvas->GetComponentsInChildren<fl::Text>(true)) {
+    ++texts;
+    const TextScript* script = text->Owner().GetComponent<TextScript>();
+    ASSERT_NE(script, nullptr) << text->Owner().Name() << " \"" << text->String() << "\" has no style";
+    EXPECT_NE(script->textType, StandardAssets::TextType::none) << text->Owner().Name();
+  }
+  EXPECT_GT(texts, 20);
+
+  for (const char* name : {"Canvas", "Coin Layer", "Fade Canvas"}) {
+    fl::SceneObject* o = scene.Find(name);
+    ASSERT_NE(o, nullptr) << name;
+    EXPECT_NE(o->GetComponent<CanvasModifier>(), nullptr) << name;
+    EXPECT_EQ(o->GetComponent<fl::CanvasScaler>()->MatchFactor(), 1.0f) << name;
+  }
+  fl::Camera* cam = fl::Camera::Main();
+  ASSERT_NE(cam, nullptr);
+  EXPECT_NE(cam->Owner().GetComponent<FOVScaler>(), nullptr);
+  EXPECT_NEAR(cam->FieldOfView(), 60.0f, 0.01f);
+  EXPECT_EQ(cam->DepthTextureModes() & (fl::Camera::kDepth | fl::Camera::kDepthNormals),
+            fl::Camera::kDepth | fl::Camera::kDepthNormals);
+
+  // Every panel's elements lie inside the safe area: each panel is below or above one.
+  for (auto* holder : canvas->GetComponentsInChildren<StandardAssets::PanelTypeHolder>(true)) {
+    fl::SceneObject& panel = holder->Owner();
+    bool fitted = false;
+    for (const fl::Transform* t = panel.GetTransform().Parent(); t; t = t->Parent())
+      fitted = fitted || t->Owner().GetComponent<PanelSafeArea>();
+    for (const fl::Transform* child : panel.GetTransform().Children())
+      fitted = fitted || child->Owner().GetComponent<PanelSafeArea>();
+    EXPECT_TRUE(fitted) << panel.Name();
+  }
+  for (fl::SceneObject* name : {scene.Find("Start Button"), scene.Find("Settings Button")}) {
+    ASSERT_NE(name, nullptr);
+    const fl::Rect r = name->GetComponent<fl::UiRect>()->ScreenRect();
+    EXPECT_GE(r.x, 80.0f - 0.5f) << name->Name();
+    EXPECT_LE(r.x + r.width, 1520.0f + 0.5f) << name->Name();
+  }
 }
 
 }  // namespace
