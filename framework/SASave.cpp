@@ -1,11 +1,14 @@
 // The record side of the framework facade: the settings, the text styles, the save record
 // and the save file.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "framework/SA.h"
 #include "framework/SaveData.h"
@@ -58,11 +61,49 @@ void KeepUntouched(const std::string& message) {
                    "stays as it is");
 }
 
+// Test hook for the kill test: FISTLINE_SAVE_PAUSE_US=N makes every save sleep N
+// microseconds before each step of the replace, and log the bytes it starts and finishes
+// writing, so a killer can land inside a save and check the file against the log. Unset
+// (every normal run) it costs one lookup per run.
+class SavePause : public fl::StorageFaults {
+ public:
+  static SavePause* FromEnvironment() {
+    static SavePause* pause = [] () -> SavePause* {
+      const char* text = std::getenv("FISTLINE_SAVE_PAUSE_US");
+      if (!text || !*text) return nullptr;
+      const long us = std::strtol(text, nullptr, 10);
+      return us > 0 ? new SavePause(us) : nullptr;  // lives for the run
+    }();
+    return pause;
+  }
+  int Inject(fl::StorageStep) override {
+    std::this_thread::sleep_for(std::chrono::microseconds(us_));
+    return 0;
+  }
+  static std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (std::uint8_t b : bytes) {
+      text.push_back(digits[b >> 4]);
+      text.push_back(digits[b & 15]);
+    }
+    return text;
+  }
+
+ private:
+  explicit SavePause(long us) : us_(us) {}
+  long us_;
+};
+
 // Reads the save file into SA::SaveData; every failure leaves a fresh record there.
 void LoadData() {
   const std::string& path = SA::Hide::savePath();
   SA::SaveData = std::make_unique<StandardAssets::SaveData>();
   if (path.empty()) return;  // no data folder; Save reports it
+  // A run killed in the middle of a save leaves its temporary file; nothing reads it.
+  if (int removed = fl::Storage::RemoveStaleTemporaries(path))
+    fl::Log::Info("SA: removed " + std::to_string(removed) + " temporary file(s) an interrupted save left");
 
   std::error_code ec;
   fs::file_status status = fs::status(path, ec);
@@ -151,10 +192,19 @@ void SA::Save() {
   if (path.empty()) {
     error = "there is no data folder (HOME is not set and none was given)";
   } else {
+    SavePause* pause = SavePause::FromEnvironment();
+    if (pause) {
+      fl::Storage::SetFaults(pause);
+      fl::Log::Info("SA: writing save record " + SavePause::Hex(bytes));
+    }
     saved = fl::Storage::AtomicReplace(path, bytes, &error);
     // The folder may not exist yet on the very first save.
     if (!saved && !fl::Storage::Exists(fs::path(path).parent_path()) && fl::Storage::EnsureDataFolder(&error))
       saved = fl::Storage::AtomicReplace(path, bytes, &error);
+    if (pause) {
+      fl::Storage::SetFaults(nullptr);
+      if (saved) fl::Log::Info("SA: saved record " + SavePause::Hex(bytes));
+    }
   }
 
   if (saved) {

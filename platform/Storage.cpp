@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +67,10 @@ fs::path HomeFolder() {
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
     return {};
 }
+
+// The temporary file a replace of the target named `name` by process `pid` writes; keep
+// RemoveStaleTemporaries in step with it.
+std::string TemporaryName(const std::string& name, long pid) { return "." + name + ".tmp-" + std::to_string(pid); }
 
 bool WriteFully(int fd, const std::uint8_t* data, std::size_t size, int* err) {
     while (size > 0) {
@@ -175,7 +180,7 @@ bool Storage::AtomicReplace(const fs::path& target, std::span<const std::uint8_t
     }
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    const fs::path temp = folder / ("." + name + ".tmp-" + std::to_string(::getpid()));
+    const fs::path temp = folder / TemporaryName(name, ::getpid());
     InFlightGuard guard(temp.string());
 
     auto fail = [&](const char* step, int err) {
@@ -233,6 +238,30 @@ bool Storage::AtomicReplace(const fs::path& target, std::string_view text, std::
         target,
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
         error);
+}
+
+int Storage::RemoveStaleTemporaries(const fs::path& target) {
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..") return 0;
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    const std::string prefix = "." + name + ".tmp-";
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return 0;
+    int removed = 0;
+    for (const fs::directory_entry& entry : it) {
+        const std::string file = entry.path().filename().string();
+        if (file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = file.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long pid = std::stol(digits);
+        // A live process may be in the middle of its own replace; only the dead leave litter.
+        if (pid == ::getpid() || (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)))
+            continue;
+        if (::unlink(entry.path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 bool Storage::Move(const fs::path& from, const fs::path& to, std::string* error) {

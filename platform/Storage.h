@@ -36,6 +36,10 @@ public:
     static bool AtomicReplace(const std::filesystem::path& target, std::string_view text,
                               std::string* error = nullptr);
 
+    // Removes the temporary files that replaces of `target` by processes no longer running
+    // left behind (a crash between open and rename leaves one); returns how many went.
+    static int RemoveStaleTemporaries(const std::filesystem::path& target);
+
     // Renames a file, replacing any file at the destination.
     static bool Move(const std::filesystem::path& from, const std::filesystem::path& to,
                      std::string* error = nullptr);
