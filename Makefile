@@ -1,10 +1,14 @@
 # Fistline: the two everyday commands are `make play` and `make test`.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+SOAK_BUILD ?= build-soak
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+SOAK_LEVELS ?= 2000
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build play test bench asan clean
+.PHONY: deps configure build play test bench asan crash fuzz soak clean
 
 deps:
 	@scripts/install-deps
@@ -18,8 +22,26 @@ build: configure
 play: build
 	./$(BUILD)/fistline $(ARGS)
 
+# The kill test (label long-crash) runs for minutes; `make crash` runs it.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE long $(CTEST_ARGS)
+
+# Fault injection, full disk, the kill test and the fuzzing regressions.
+crash: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L crash $(CTEST_ARGS)
+
+# Each libFuzzer harness for FUZZ_SECONDS, built with clang under the sanitizers.
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DFISTLINE_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_SaveReader fuzz_ContentLoader fuzz_SceneContent
+	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# SOAK_LEVELS levels of headless autoplay under the sanitizers, with resident memory after
+# level 10 and at the end.
+soak: deps
+	@cmake -S . -B $(SOAK_BUILD) -DFISTLINE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(SOAK_BUILD) -j $(JOBS) --target fistline
+	tests/crash/soak $(SOAK_BUILD)/fistline $(SOAK_LEVELS)
 
 bench: build
 	./$(BUILD)/fistline_bench --table
@@ -27,10 +49,10 @@ bench: build
 asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DFISTLINE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE render $(CTEST_ARGS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE 'render|long' $(CTEST_ARGS)
 	@# The GL driver behind SDL's offscreen context keeps allocations past exit; leaks are
 	@# checked everywhere else.
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L render $(CTEST_ARGS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(SOAK_BUILD) $(FUZZ_BUILD)
