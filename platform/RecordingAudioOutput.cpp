@@ -16,6 +16,8 @@ void RecordingAudioOutput::Close() { mixer_ = nullptr; }
 
 void RecordingAudioOutput::SoundStarted(const AudioClip& clip, float volume, float pitch, bool oneShot) {
   const std::int64_t frame = Engine::HasCurrent() ? Engine::Current().GetClock().FrameCount() : 0;
+  if (played_.size() >= kMaxRecorded)
+    played_.erase(played_.begin(), played_.begin() + static_cast<std::ptrdiff_t>(kMaxRecorded / 2));
   played_.push_back(PlayedSound{clip.Name(), volume, pitch, frame, oneShot});
 }
 
