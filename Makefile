@@ -31,7 +31,8 @@ crash: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L crash $(CTEST_ARGS)
 
 # Each libFuzzer harness for FUZZ_SECONDS, built with clang under the sanitizers.
-fuzz: deps
+fuzz:
+	@scripts/install-deps fuzz
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DFISTLINE_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_SaveReader fuzz_ContentLoader fuzz_SceneContent
 	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
