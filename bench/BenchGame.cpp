@@ -1,3 +1,4 @@
+#include "scenes/SharedState.h"
 #include "bench/BenchGame.h"
 
 #include <fstream>
@@ -122,22 +123,6 @@ bool BenchGame::StartEndlessFight() {
   return true;
 }
 
-void BenchGame::ResetStatics() {
-  using namespace StandardAssets;
-  SA::instance = nullptr;
-  SA::Init = nullptr;
-  SA::Settings.reset();
-  SA::SaveData.reset();
-  SA::TextSettingsData.reset();
-  SA::SetIsGame(false);
-  LoadScript::ResetStatics();
-  FadeScript::fadeScript = nullptr;
-  LoadFillBar::loadFillBar = nullptr;
-  PanelManager::manager = nullptr;
-  EventScript::eventScript = nullptr;
-  EventScript::debug_ = true;
-  GameManager::instance = nullptr;
-  GameManager::canPlayHaptic = false;
-}
+void BenchGame::ResetStatics() { fl::ResetSharedGameState(); }
 
 }  // namespace fl::bench

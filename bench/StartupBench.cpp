@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "scenes/SharedState.h"
 #include "framework/FadeScript.h"
 #include "framework/LoadFillBar.h"
 #include "framework/LoadScript.h"
@@ -40,23 +41,7 @@ using Ms = std::chrono::duration<double, std::milli>;
 constexpr int kFrameLimit = 100000;
 
 // The framework's shared state as a fresh process has it.
-void ResetGameStatics() {
-  using namespace StandardAssets;
-  SA::instance = nullptr;
-  SA::Init = nullptr;
-  SA::Settings.reset();
-  SA::SaveData.reset();
-  SA::TextSettingsData.reset();
-  SA::SetIsGame(false);
-  LoadScript::ResetStatics();
-  FadeScript::fadeScript = nullptr;
-  LoadFillBar::loadFillBar = nullptr;
-  PanelManager::manager = nullptr;
-  EventScript::eventScript = nullptr;
-  EventScript::debug_ = true;
-  GameManager::instance = nullptr;
-  GameManager::canPlayHaptic = false;
-}
+void ResetGameStatics() { fl::ResetSharedGameState(); }
 
 fs::path BenchFolder(const char* what) {
   return fs::temp_directory_path() / ("fl-startupbench-" + std::string(what) + "-" + std::to_string(::getpid()));

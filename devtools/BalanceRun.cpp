@@ -1,3 +1,4 @@
+#include "scenes/SharedState.h"
 #include "devtools/BalanceRun.h"
 
 #include <algorithm>
@@ -44,23 +45,7 @@ constexpr int kSettleFrames = 120;
 constexpr std::size_t kLogSamples = 8;
 
 // The framework's and the game's shared state as a fresh process has it.
-void ResetSharedState() {
-  using namespace StandardAssets;
-  SA::instance = nullptr;
-  SA::Init = nullptr;
-  SA::Settings.reset();
-  SA::SaveData.reset();
-  SA::TextSettingsData.reset();
-  SA::SetIsGame(false);
-  LoadScript::ResetStatics();
-  FadeScript::fadeScript = nullptr;
-  LoadFillBar::loadFillBar = nullptr;
-  PanelManager::manager = nullptr;
-  EventScript::eventScript = nullptr;
-  EventScript::debug_ = true;
-  GameManager::instance = nullptr;
-  GameManager::canPlayHaptic = false;
-}
+void ResetSharedState() { fl::ResetSharedGameState(); }
 
 std::filesystem::path FreshTemporaryFolder(double rate) {
   static std::atomic<int> counter{0};

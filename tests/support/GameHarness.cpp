@@ -1,3 +1,4 @@
+#include "scenes/SharedState.h"
 #include "tests/support/GameHarness.h"
 
 #include <atomic>
@@ -141,23 +142,7 @@ bool GameHarness::InScene(int buildIndex) { return engine_->CurrentScene().Build
 
 void GameHarness::Tap(fl::Vec2 position) { backend_->Tap(position); }
 
-void GameHarness::ResetStatics() {
-  using namespace StandardAssets;
-  SA::instance = nullptr;
-  SA::Init = nullptr;
-  SA::Settings.reset();
-  SA::SaveData.reset();
-  SA::TextSettingsData.reset();
-  SA::SetIsGame(false);
-  LoadScript::ResetStatics();
-  FadeScript::fadeScript = nullptr;
-  LoadFillBar::loadFillBar = nullptr;
-  PanelManager::manager = nullptr;
-  EventScript::eventScript = nullptr;
-  EventScript::debug_ = true;
-  GameManager::instance = nullptr;
-  GameManager::canPlayHaptic = false;
-}
+void GameHarness::ResetStatics() { fl::ResetSharedGameState(); }
 
 fl::Color FadeColor(const StandardAssets::FadeScript& fade) {
   return fade.image ? fade.image->Color() : fl::Color(-1.0f);
