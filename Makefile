@@ -5,6 +5,7 @@ SOAK_BUILD ?= build-soak
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SOAK_LEVELS ?= 2000
+SOAK_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
@@ -38,9 +39,10 @@ fuzz:
 	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # SOAK_LEVELS levels of headless autoplay under the sanitizers, with resident memory after
-# level 10 and at the end.
+# level 10 and at the end (optimised, about 1.2 s a level; CI reuses the Debug build of
+# `make asan` with SOAK_BUILD and SOAK_TYPE=Debug, about 4.5 s a level).
 soak: deps
-	@cmake -S . -B $(SOAK_BUILD) -DFISTLINE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(SOAK_BUILD) -DFISTLINE_SANITIZE=ON -DCMAKE_BUILD_TYPE=$(SOAK_TYPE) >/dev/null
 	@cmake --build $(SOAK_BUILD) -j $(JOBS) --target fistline
 	tests/crash/soak $(SOAK_BUILD)/fistline $(SOAK_LEVELS)
 
