@@ -14,16 +14,6 @@ namespace fl {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Shape::Primitive>, 7> kPrimitives{{
-    {"Box", Shape::Primitive::Box},
-    {"RoundedBox", Shape::Primitive::RoundedBox},
-    {"Sphere", Shape::Primitive::Sphere},
-    {"Capsule", Shape::Primitive::Capsule},
-    {"Cylinder", Shape::Primitive::Cylinder},
-    {"Cone", Shape::Primitive::Cone},
-    {"Plane", Shape::Primitive::Plane},
-}};
-
 std::string FieldError(const ContentReader& r, std::string_view field, std::string_view message) {
   std::string path = r.Path();
   if (!field.empty()) path = path.empty() ? std::string(field) : path + "." + std::string(field);
@@ -31,12 +21,6 @@ std::string FieldError(const ContentReader& r, std::string_view field, std::stri
 }
 
 }  // namespace
-
-std::optional<Shape::Primitive> PrimitiveFromName(std::string_view name) {
-  for (const auto& [n, p] : kPrimitives)
-    if (n == name) return p;
-  return std::nullopt;
-}
 
 std::optional<CharacterBody> CharacterBody::FromJson(const nlohmann::json& json, std::string_view file,
                                                      std::string* error) {

@@ -50,10 +50,6 @@ struct CharacterBody {
   static std::optional<CharacterBody> Load(std::string_view name, std::string* error);
 };
 
-// The primitive called `name` ("Box", "RoundedBox", "Sphere", "Capsule", "Cylinder", "Cone",
-// "Plane"), or nothing.
-std::optional<Shape::Primitive> PrimitiveFromName(std::string_view name);
-
 // Creates the character under `parent` (nullptr: a root object) in `scene`: an object named
 // after the body carrying a Skeleton built from the rig, and under each part's bone an object
 // with a Shape. Returns the skeleton; its object is the character's root.

@@ -1,6 +1,8 @@
 #pragma once
 // Draws a primitive or custom mesh on its object with a material.
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "platform/Component.h"
 #include "platform/Material.h"
@@ -23,5 +25,10 @@ class Shape : public Component {
   std::shared_ptr<const Mesh> mesh;     // Custom only
   bool castsShadow = true;              // a blob shadow on the ground under it
 };
+
+// The primitive called `name` ("Box", "RoundedBox", "Sphere", "Capsule", "Cylinder", "Cone",
+// "Plane"), or nothing. The first letter may be lower case, as the arena and level files
+// write them ("box", "roundedBox").
+std::optional<Shape::Primitive> PrimitiveFromName(std::string_view name);
 
 }  // namespace fl

@@ -25,20 +25,6 @@ struct Decoration {
   bool castsShadow = true;
 };
 
-bool ShapeFromName(const std::string& name, fl::Shape::Primitive& out) {
-  static const std::pair<const char*, fl::Shape::Primitive> kShapes[] = {
-      {"box", fl::Shape::Primitive::Box},         {"roundedBox", fl::Shape::Primitive::RoundedBox},
-      {"sphere", fl::Shape::Primitive::Sphere},   {"capsule", fl::Shape::Primitive::Capsule},
-      {"cylinder", fl::Shape::Primitive::Cylinder}, {"cone", fl::Shape::Primitive::Cone},
-      {"plane", fl::Shape::Primitive::Plane}};
-  for (const auto& [n, p] : kShapes)
-    if (name == n) {
-      out = p;
-      return true;
-    }
-  return false;
-}
-
 }  // namespace
 
 fl::SceneObject* InstantiateLevelTemplate(std::string_view resourceName) {
@@ -58,11 +44,13 @@ fl::SceneObject* InstantiateLevelTemplate(std::string_view resourceName) {
     Decoration deco;
     deco.name = d.String("name", "Decoration");
     const std::string shape = d.String("shape", "box");
-    if (!ShapeFromName(shape, deco.shape)) {
+    const auto primitive = fl::PrimitiveFromName(shape);
+    if (!primitive) {
       fl::Log::Error(reader.File() + ": field \"" + d.Path() + ".shape\": expected box, roundedBox, "
                      "sphere, capsule, cylinder, cone or plane, found \"" + shape + "\"");
       return nullptr;
     }
+    deco.shape = *primitive;
     deco.position = d.Vec3("position");
     deco.rotation = d.Vec3("rotation");
     deco.size = d.Vec3("size", fl::Vec3(1.0f));

@@ -63,20 +63,6 @@ void Fail(const fl::ContentReader& file, const std::string& field, const std::st
   fl::Log::Error(file.File() + ": field \"" + field + "\": " + message);
 }
 
-bool PrimitiveFromName(const std::string& name, fl::Shape::Primitive& out) {
-  static const std::pair<const char*, fl::Shape::Primitive> kShapes[] = {
-      {"box", fl::Shape::Primitive::Box},           {"roundedBox", fl::Shape::Primitive::RoundedBox},
-      {"sphere", fl::Shape::Primitive::Sphere},     {"capsule", fl::Shape::Primitive::Capsule},
-      {"cylinder", fl::Shape::Primitive::Cylinder}, {"cone", fl::Shape::Primitive::Cone},
-      {"plane", fl::Shape::Primitive::Plane}};
-  for (const auto& [n, p] : kShapes)
-    if (name == n) {
-      out = p;
-      return true;
-    }
-  return false;
-}
-
 PiecePoint ReadPoint(const fl::ContentReader& piece, const std::string& field) {
   const fl::ContentReader p = piece.RequireChild(field);
   return {p.RequireVec3("position"), p.Vec3("rotation")};
@@ -92,10 +78,12 @@ bool ReadPiece(const fl::ContentReader& file, const fl::ContentReader& p, PieceD
     PieceShape shape;
     shape.name = s.String("name", "Part");
     const std::string kind = s.String("shape", "box");
-    if (!PrimitiveFromName(kind, shape.primitive)) {
+    const auto primitive = fl::PrimitiveFromName(kind);
+    if (!primitive) {
       Fail(file, s.Path() + ".shape", "expected box, roundedBox, sphere, capsule, cylinder, cone or plane, found \"" + kind + "\"");
       return false;
     }
+    shape.primitive = *primitive;
     shape.position = s.Vec3("position");
     shape.rotation = s.Vec3("rotation");
     shape.size = s.Vec3("size", fl::Vec3(1.0f));

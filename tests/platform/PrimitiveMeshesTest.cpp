@@ -1,11 +1,13 @@
 // The primitive meshes: closed, outward-wound, inside the unit box, shared by proportions.
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/PrimitiveMeshes.h"
+#include "platform/Shape.h"
 
 namespace fl {
 namespace {
@@ -111,3 +113,23 @@ TEST(PrimitiveMeshes, RoundedBoxScaledToItsSizeHasRoundEdgesAndFlatFaces) {
 
 }  // namespace
 }  // namespace fl
+
+TEST(PrimitiveName, BothSpellingsOfTheFirstLetterAndNothingElse) {
+  struct Case {
+    const char* name;
+    std::optional<fl::Shape::Primitive> expected;
+  };
+  const Case cases[] = {
+      {"Box", fl::Shape::Primitive::Box},
+      {"box", fl::Shape::Primitive::Box},
+      {"roundedBox", fl::Shape::Primitive::RoundedBox},
+      {"RoundedBox", fl::Shape::Primitive::RoundedBox},
+      {"plane", fl::Shape::Primitive::Plane},
+      {"roundedbox", std::nullopt},
+      {"BOX", std::nullopt},
+      {"Boxes", std::nullopt},
+      {"Custom", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fl::PrimitiveFromName(c.name), c.expected) << '"' << c.name << '"';
+}

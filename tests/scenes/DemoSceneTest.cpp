@@ -50,7 +50,9 @@ class SceneDemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Audio::Reset();
-    if (loadClips_) ASSERT_TRUE(Audio::LoadSynthesisedClips());
+    if (loadClips_) {
+      ASSERT_TRUE(Audio::LoadSynthesisedClips());
+    }
     test::GameHarness::Options options;
     options.loadFirstScene = false;
     harness_ = std::make_unique<test::GameHarness>(options);
