@@ -20,24 +20,13 @@
 #include "platform/SceneObject.h"
 #include "platform/Shape.h"
 #include "platform/Templates.h"
+#include "scenes/PropShape.h"
 #include "world/EnvironmentManager.h"
 #include "world/EnvironmentScript.h"
 #include "world/ParticleManager.h"
 #include "world/SoundManager.h"
 
 namespace {
-
-// A drawn part of an arena piece.
-struct PieceShape {
-  std::string name;
-  fl::Shape::Primitive primitive = fl::Shape::Primitive::Box;
-  fl::Vec3 position{0.0f};
-  fl::Vec3 rotation{0.0f};
-  fl::Vec3 size{1.0f};
-  fl::Color color{1.0f};
-  fl::Color emissive{0.0f};
-  bool castsShadow = false;
-};
 
 // A point carried by a piece: position and Euler angles in the piece's space.
 struct PiecePoint {
@@ -49,7 +38,7 @@ struct PieceData {
   std::string name;
   PiecePoint startP, midP, endP;
   std::vector<PiecePoint> enemySpawnPoints;
-  std::vector<PieceShape> shapes;
+  std::vector<PropShape> shapes;
 };
 
 std::optional<nlohmann::json> LoadContent(const std::string& name) {
@@ -75,22 +64,13 @@ bool ReadPiece(const fl::ContentReader& file, const fl::ContentReader& p, PieceD
   out.endP = ReadPoint(p, "endP");
   for (const fl::ContentReader& s : p.Array("enemySpawnPoints")) out.enemySpawnPoints.push_back({s.RequireVec3("position"), s.Vec3("rotation")});
   for (const fl::ContentReader& s : p.RequireArray("shapes")) {
-    PieceShape shape;
-    shape.name = s.String("name", "Part");
-    const std::string kind = s.String("shape", "box");
-    const auto primitive = fl::PrimitiveFromName(kind);
-    if (!primitive) {
-      Fail(file, s.Path() + ".shape", "expected box, roundedBox, sphere, capsule, cylinder, cone or plane, found \"" + kind + "\"");
+    std::string shapeError;
+    auto shape = PropShape::Read(s, "Part", /*castsShadowByDefault=*/false, /*colorRequired=*/true, &shapeError);
+    if (!shape) {
+      fl::Log::Error(shapeError);
       return false;
     }
-    shape.primitive = *primitive;
-    shape.position = s.Vec3("position");
-    shape.rotation = s.Vec3("rotation");
-    shape.size = s.Vec3("size", fl::Vec3(1.0f));
-    shape.color = s.RequireColor("color");
-    shape.emissive = s.Color("emissive", fl::Color(0.0f));
-    shape.castsShadow = s.Bool("castsShadow", false);
-    out.shapes.push_back(std::move(shape));
+    out.shapes.push_back(std::move(*shape));
   }
   return file.Ok();
 }
@@ -114,17 +94,7 @@ void RegisterPiece(const std::string& templateName, PieceData data) {
     marker.endP = &AddPoint(scene, piece, "End", d.endP);
     for (std::size_t i = 0; i < d.enemySpawnPoints.size(); ++i)
       marker.enemySpawnPoints.push_back(&AddPoint(scene, piece, "Enemy Spawn " + std::to_string(i + 1), d.enemySpawnPoints[i]));
-    for (const PieceShape& s : d.shapes) {
-      fl::SceneObject& part = scene.CreateObject(s.name, &piece.GetTransform());
-      part.GetTransform().SetLocalPosition(s.position);
-      part.GetTransform().SetLocalEulerAngles(s.rotation);
-      auto& shape = part.AddComponent<fl::Shape>();
-      shape.primitive = s.primitive;
-      shape.size = s.size;
-      shape.material.baseColor = s.color;
-      shape.material.emissive = s.emissive;
-      shape.castsShadow = s.castsShadow;
-    }
+    for (const PropShape& s : d.shapes) s.Build(scene, piece.GetTransform());
     return piece;
   });
 }
