@@ -96,7 +96,7 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
                             ->check(WholeNumber(1LL, "expected a whole number of frames, 1 or more"));
   CLI::Option* seconds =
       app.add_option("--seconds", cl.seconds,
-                     "Stop after S seconds (game time headless, real time in a window)")
+                     "Stop after S seconds (game time headless or with --fixed-step, real time in a window)")
           ->type_name("S")
           ->check(PositiveSeconds());
   frames->excludes(seconds);
@@ -116,6 +116,22 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
           ->check(WholeNumber(1LL, "expected a frame number, 1 or more"));
   shotFrame->needs(shot);
   shot->needs(shotFrame);
+  app.add_flag("--fixed-step", cl.fixedStep,
+               "In a window: every frame advances game and real time by exactly 1/60 s, as headless, and "
+               "frames are not paced, so a run (and --screenshot-frame) is the same every time");
+  std::vector<std::string> presses;
+  app.add_option("--press", presses,
+                 "Development: tap the centre of the interface control named NAME from frame N on, as soon "
+                 "as it is shown and not covered (e.g. '60:Settings Button'); repeatable, pressed in order")
+      ->type_name("N:NAME")
+      ->allow_extra_args(false)
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            ScriptedPresses::Press press;
+            std::string error;
+            return ScriptedPresses::ParsePress(text, &press, &error) ? std::string() : error;
+          },
+          ""));
   std::string window;
   app.add_option("--window", window, "Window size in pixels (default 450x800)")
       ->type_name("WxH")
@@ -161,8 +177,15 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
   };
   if (seedOption->count() > 0) cl.seed = seed;
   cl.tapRateGiven = tapRate->count() > 0;
+  for (const std::string& text : presses) {
+    ScriptedPresses::Press press;
+    ScriptedPresses::ParsePress(text, &press, nullptr);
+    cl.presses.push_back(press);
+  }
   if (cl.tapRateGiven && !cl.autoplay && !cl.balance) return usageError("--tap-rate needs --autoplay or --balance");
   if (cl.balance && !cl.headless) return usageError("--balance plays headless: add --headless");
+  if (cl.balance && (cl.fixedStep || !cl.presses.empty()))
+    return usageError("--balance plays headless on its own; it takes no --fixed-step or --press");
   if (cl.balance && (cl.frames > 0 || cl.seconds > 0.0 || !cl.demo.empty() || !cl.dataDir.empty()))
     return usageError(
         "--balance plays until its levels are won, each rate from a fresh save in a temporary folder; it "

@@ -13,6 +13,8 @@
 #include "devtools/Autoplay.h"
 #include "devtools/AutoplayBackend.h"
 #include "devtools/BalanceRun.h"
+#include "devtools/FixedStepBackend.h"
+#include "devtools/ScriptedPresses.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -129,10 +131,17 @@ int main(int argc, char** argv) {
   // The clips are made on a worker thread; the first lookup waits for them.
   fl::Audio::StartSynthesisingClips();
 
+  // With a fixed step the window's frames last 1/60 s of game and real time each, as headless.
+  std::unique_ptr<fl::FixedStepBackend> fixedStep;
+  if (windowed && cl.fixedStep) fixedStep = std::make_unique<fl::FixedStepBackend>(*backend);
+  fl::Backend& steppedBackend = fixedStep ? static_cast<fl::Backend&>(*fixedStep) : *backend;
+
   long long maxFrames = cl.frames;
-  if (headless && cl.seconds > 0.0) {
+  const double fixedFrameTime =
+      headless ? headless->FrameTimeSetting() : fixedStep ? fixedStep->Step() : 0.0;
+  if (fixedFrameTime > 0.0 && cl.seconds > 0.0) {
     // Game time advances by one fixed frame per frame; the small margin absorbs rounding.
-    const double frames = std::ceil(cl.seconds / headless->FrameTimeSetting() - 1e-9);
+    const double frames = std::ceil(cl.seconds / fixedFrameTime - 1e-9);
     maxFrames = frames >= 9.0e18 ? std::numeric_limits<long long>::max()
                                  : std::max(1LL, static_cast<long long>(frames));
   }
@@ -140,19 +149,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Running headless until interrupted (Ctrl+C); --frames or --seconds "
                          "stop it on its own.\n");
 
-  // The autoplay's taps join the backend's own input, so they take the paths a person's do.
+  // The autoplay's and the scripted presses' taps join the backend's own input, so they take
+  // the paths a person's do.
   std::unique_ptr<fl::AutoplayBackend> autoplayInput;
-  if (cl.autoplay) autoplayInput = std::make_unique<fl::AutoplayBackend>(*backend);
-  fl::Backend& frameBackend = autoplayInput ? static_cast<fl::Backend&>(*autoplayInput) : *backend;
+  if (cl.autoplay || !cl.presses.empty())
+    autoplayInput = std::make_unique<fl::AutoplayBackend>(steppedBackend);
+  fl::Backend& frameBackend = autoplayInput ? static_cast<fl::Backend&>(*autoplayInput) : steppedBackend;
 
   long long ran = 0;
+  bool pressesMissed = false;
   std::string stopReason = "quit";
   {
     fl::Engine engine(frameBackend);
     Autoplay* autoplay = nullptr;
-    if (autoplayInput)
+    if (cl.autoplay)
       autoplay = &engine.PersistentScene().CreateObject("Autoplay").AddComponent<Autoplay>(
           [input = autoplayInput.get()](fl::Vec2 p) { input->Tap(p); }, cl.tapRate);
+    ScriptedPresses* presses = nullptr;
+    if (!cl.presses.empty())
+      presses = &engine.PersistentScene().CreateObject("Scripted Presses").AddComponent<ScriptedPresses>(
+          [input = autoplayInput.get()](fl::Vec2 p) { input->Tap(p); }, cl.presses);
     if (!cl.demo.empty()) {
       fl::Log::Info("Showing the '" + cl.demo + "' demo instead of the game");
       // The name was checked when the command line was read.
@@ -172,7 +188,7 @@ int main(int argc, char** argv) {
         stopReason = "frame limit";
         break;
       }
-      if (windowed && cl.seconds > 0.0 && engine.GetClock().RealTime() >= cl.seconds) {
+      if (windowed && !fixedStep && cl.seconds > 0.0 && engine.GetClock().RealTime() >= cl.seconds) {
         stopReason = "time limit";
         break;
       }
@@ -181,9 +197,17 @@ int main(int argc, char** argv) {
     }
     fl::Log::Info(fmt::format("Stopped after {} frames ({})", ran, stopReason));
     if (autoplay) autoplay->PrintSummary();
+    if (presses) {
+      for (const ScriptedPresses::Press& p : presses->Pending()) {
+        fl::Log::Error(fmt::format("The scripted press of '{}' from frame {} did not happen: the control "
+                                   "was not shown, or was covered, before the run stopped",
+                                   p.control, p.frame));
+        pressesMissed = true;
+      }
+    }
   }
 
-  exitCode = 0;
+  exitCode = pressesMissed ? 1 : 0;
   if (windowed && !cl.screenshot.empty() && !windowed->ScreenshotWritten()) {
     fl::Log::Error(fmt::format("The screenshot of frame {} was not written to {}",
                                cl.screenshotFrame, cl.screenshot));

@@ -75,6 +75,9 @@ TEST_F(CommandLineTest, UsageErrorsStopWithAClearMessage) {
       {"--headless --screenshot out.png --screenshot-frame 1", "--headless"},
       {"--frames 3 --screenshot out.png --screenshot-frame 4", "after the last frame"},
       {"--no-such-option", "--no-such-option"},
+      {"--press 60", "FRAME:NAME"},
+      {"--press '0:Start Button'", "FRAME:NAME"},
+      {"--headless --balance --fixed-step", "--fixed-step"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -91,7 +94,8 @@ TEST_F(CommandLineTest, HelpListsEveryOption) {
   const ProgramRun run = RunProgram("", "--help");
   EXPECT_EQ(run.exitCode, 0);
   for (const char* option : {"--headless", "--autoplay", "--frames", "--seconds", "--seed",
-                             "--data-dir", "--screenshot", "--screenshot-frame", "--window"})
+                             "--data-dir", "--screenshot", "--screenshot-frame", "--window",
+                             "--fixed-step", "--press"})
     EXPECT_NE(run.output.find(option), std::string::npos) << option;
 }
 
@@ -112,6 +116,16 @@ TEST_F(CommandLineTest, HeadlessRunsTheFramesAskedForAndLogsToTheDataFolder) {
     EXPECT_NE(ReadFile(folder_ / "fistline.log").find(c.logged), std::string::npos);
   }
   EXPECT_NE(ReadFile(folder_ / "fistline.log").find("Random seed 42"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, AScriptedPressThatNeverHappensFailsTheRun) {
+  ProgramRun run = RunProgram("", "--headless --frames 5 --press '1:No Such Control'" + DataDir());
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("'No Such Control' from frame 1 did not happen"), std::string::npos) << run.output;
+  // The menu's settings button is up within the run: pressed, and the run succeeds.
+  run = RunProgram("", "--headless --frames 300 --press '1:Settings Button'" + DataDir());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("Scripted press of 'Settings Button'"), std::string::npos) << run.output;
 }
 
 TEST_F(CommandLineTest, DataFolderThatCannotBeMadeStopsTheStart) {
@@ -157,6 +171,25 @@ TEST_F(SdlCommandLineTest, OffscreenRunWritesTheScreenshotOrSaysItDidNot) {
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("not written"), std::string::npos) << run.output;
   EXPECT_FALSE(std::filesystem::exists(late));
+}
+
+TEST_F(SdlCommandLineTest, FixedStepRunsGiveTheSameScreenshotEveryTime) {
+  std::vector<std::string> images;
+  for (int i = 0; i < 2; ++i) {
+    const auto data = folder_ / ("data" + std::to_string(i));
+    const auto shot = folder_ / ("shot" + std::to_string(i) + ".png");
+    // --seconds counts game time with a fixed step: 2.5 s are 150 frames, the shot the last.
+    const ProgramRun run = RunProgram(
+        "SDL_VIDEODRIVER=offscreen",
+        "--seed 3 --autoplay --fixed-step --seconds 2.5 --window 200x356 --screenshot '" + shot.string() +
+            "' --screenshot-frame 150 --data-dir '" + data.string() + "'");
+    if (run.exitCode == 2) GTEST_SKIP() << "no offscreen GL context here: " << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(ReadFile(data / "fistline.log").find("Stopped after 150 frames"), std::string::npos);
+    images.push_back(ReadFile(shot));
+    ASSERT_FALSE(images.back().empty());
+  }
+  EXPECT_TRUE(images[0] == images[1]) << "the two runs drew different frames";
 }
 
 }  // namespace
