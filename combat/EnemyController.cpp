@@ -15,6 +15,7 @@
 #include "platform/Random.h"
 #include "platform/Rotation.h"
 #include "platform/SceneObject.h"
+#include "platform/Shape.h"
 #include "platform/Skeleton.h"
 #include "platform/Text.h"
 #include "progression/GlobalSettings.h"
@@ -66,6 +67,7 @@ void EnemyController::ActivateEnemy(float hp, float str, float attackDelay, int 
   SetTransform(pos, rot);
   ActivateMesh();
   FindBones();
+  PlaceLabel();
   Invoke("ChangeRefBones", 0.75f, [this] { ChangeRefBones(); });
 }
 
@@ -146,6 +148,47 @@ void EnemyController::FindBones() {
     fl::Transform* bone = skeleton ? skeleton->Bone(fl::HumanBoneAt(i)) : nullptr;
     bones.push_back(bone ? &bone->Owner() : nullptr);
   }
+}
+
+std::optional<float> EnemyController::HeadTop() const {
+  const fl::SceneObject* body = CurrentBody();
+  const fl::Skeleton* skeleton = body ? body->GetComponent<fl::Skeleton>() : nullptr;
+  const fl::Transform* head = skeleton ? skeleton->Bone(fl::HumanBone::Head) : nullptr;
+  if (!head) return std::nullopt;
+  const fl::Transform& root = GetTransform();
+  // Height and vertical scale of a transform in the enemy's space with every bone unrotated:
+  // the pose of the moment (a fall, a strike) would move the label with it.
+  struct Rest {
+    float y = 0.0f;
+    float scale = 1.0f;
+  };
+  const auto rest = [&root](const fl::Transform& t) {
+    std::vector<const fl::Transform*> chain;
+    for (const fl::Transform* n = &t; n && n != &root; n = n->Parent()) chain.push_back(n);
+    Rest r;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      r.y += r.scale * (*it)->LocalPosition().y;
+      r.scale *= (*it)->LocalScale().y;
+    }
+    return r;
+  };
+  std::optional<float> top;
+  for (const fl::Shape* shape : head->Owner().GetComponentsInChildren<fl::Shape>(true)) {
+    const Rest r = rest(shape->GetTransform());
+    const float partTop = r.y + 0.5f * r.scale * shape->size.y;
+    if (!top || partTop > *top) top = partTop;
+  }
+  return top;
+}
+
+void EnemyController::PlaceLabel() {
+  if (!canvas) return;
+  fl::Transform& label = canvas->GetTransform();
+  fl::Vec3 position = label.LocalPosition();
+  if (!builtLabelHeight) builtLabelHeight = position.y;
+  const std::optional<float> top = HeadTop();
+  position.y = top ? *top + kLabelClearance : *builtLabelHeight;
+  label.SetLocalPosition(position);
 }
 
 void EnemyController::ChangeRefBones() {

@@ -1,6 +1,7 @@
 #pragma once
 // One enemy fighter of the pooled queue: takes stats and a queue place on each life, puts on
 // a body, punches the standing fighter on a timer, takes strikes, pays and hands over.
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,9 @@ class EnemyController : public fl::Component {
   // The ranking label above the enemy and the world-space canvas that carries it.
   fl::Text* indexText = nullptr;
   fl::SceneObject* canvas = nullptr;
+  // Height of the label's centre above the top of the body's head (its hat, crown or helmet
+  // included), so it clears every body, the bigger bosses too.
+  static constexpr float kLabelClearance = 0.3f;
   // True between the attack timer running out and the punch.
   bool canPunch = false;
 
@@ -60,6 +64,9 @@ class EnemyController : public fl::Component {
   // The body in use (its animated object), or nullptr before the first activation.
   fl::SceneObject* CurrentBody() const { return bones.empty() ? nullptr : bones.front(); }
   fl::Animator* CurrentAnimator() const { return animator; }
+  // Top of the body in use's head above the enemy's origin, at rest (bones unrotated), in
+  // the enemy's own units; nothing when the body has no head bone or no part on it.
+  std::optional<float> HeadTop() const;
 
   void OnUpdate() override;
 
@@ -68,6 +75,7 @@ class EnemyController : public fl::Component {
   void ActivateMesh();
   void ActivateWeapon(int meshIndex);
   void FindBones();
+  void PlaceLabel();
   void ChangeRefBones();
   void CheckInput();
   void HandleInputs();
@@ -89,4 +97,6 @@ class EnemyController : public fl::Component {
   float punchDelay = 1.0f;
   AnimationType curAnimationType = AnimationType::Idle;
   bool isDead = false;
+  // The label height the enemy was built with, used for a body without a head.
+  std::optional<float> builtLabelHeight;
 };
