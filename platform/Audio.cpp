@@ -1,8 +1,12 @@
 #include "platform/Audio.h"
 
-#include <future>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <map>
-#include <optional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/Log.h"
@@ -11,14 +15,181 @@
 namespace fl {
 namespace {
 
+// The clips of one sounds file, made by a few worker threads in file order. A caller that
+// needs a clip no worker has begun makes it itself, so nobody waits for more than the clip
+// they asked for. Only the mutex-guarded fields are shared with the workers.
+class ClipBatch {
+ public:
+  struct Job {
+    enum class Stage { Waiting, Making, Made };
+    Stage stage = Stage::Waiting;
+    std::optional<AudioClip> clip;
+    std::string error;
+    bool taken = false;  // game thread only: moved into the clip table, reported, or replaced
+  };
+
+  // With `readHere` the file is read on this thread before any worker starts, for a caller
+  // that is about to wait for the clips anyway.
+  ClipBatch(int sampleRate, std::string resource, int workers, bool readHere)
+      : sampleRate_(sampleRate), resource_(std::move(resource)), workers_(std::max(1, workers)) {
+    if (readHere) {
+      std::unique_lock lock(mutex_);
+      ReadRecipes(lock);
+      if (!readOk_) return;
+    }
+    try {
+      lead_ = std::thread([this] { Lead(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the recipes are read when first needed and every clip is
+      // made by the caller that asks for it.
+    }
+  }
+
+  ~ClipBatch() {
+    stop_ = true;
+    if (lead_.joinable()) lead_.join();
+  }
+
+  ClipBatch(const ClipBatch&) = delete;
+  ClipBatch& operator=(const ClipBatch&) = delete;
+
+  // Waits until the file is read. False when it could not be, with the message; the
+  // recipes before the faulty entry are still there (see SoundSynth::ReadRecipes).
+  bool WaitForRecipes(std::string* error) {
+    std::unique_lock lock(mutex_);
+    if (!lead_.joinable() && !read_) ReadRecipes(lock);
+    changed_.wait(lock, [&] { return read_; });
+    if (!readOk_ && error) *error = readError_;
+    return readOk_;
+  }
+
+  // After WaitForRecipes; fixed from then on.
+  const std::vector<SoundSynth::Recipe>& Recipes() const { return recipes_; }
+  Job& JobAt(std::size_t i) { return jobs_[i]; }
+  std::size_t Size() const { return recipes_.size(); }
+
+  // The index of the recipe of that name, or Size().
+  std::size_t IndexOf(std::string_view name) const {
+    for (std::size_t i = 0; i < recipes_.size(); ++i)
+      if (recipes_[i].name == name) return i;
+    return recipes_.size();
+  }
+
+  // Makes clip i on this thread when no worker has begun it, else waits for it. After
+  // WaitForRecipes.
+  Job& Finish(std::size_t i) {
+    std::unique_lock lock(mutex_);
+    Job& job = jobs_[i];
+    if (job.stage == Job::Stage::Waiting) {
+      job.stage = Job::Stage::Making;
+      lock.unlock();
+      MakeAndStore(i);
+      return job;
+    }
+    changed_.wait(lock, [&] { return job.stage == Job::Stage::Made; });
+    return job;
+  }
+
+  bool IsMade(std::size_t i) {
+    std::lock_guard lock(mutex_);
+    return jobs_[i].stage == Job::Stage::Made;
+  }
+
+ private:
+  // Called with the lock held and read_ false.
+  void ReadRecipes(std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    std::vector<SoundSynth::Recipe> recipes;
+    std::string error;
+    const bool ok = SoundSynth::LoadRecipes(sampleRate_, &recipes, &error, resource_);
+    lock.lock();
+    recipes_ = std::move(recipes);
+    jobs_.assign(recipes_.size(), Job{});
+    readOk_ = ok;
+    readError_ = std::move(error);
+    read_ = true;
+    changed_.notify_all();
+  }
+
+  void Lead() {
+    {
+      std::unique_lock lock(mutex_);
+      if (!read_) ReadRecipes(lock);
+      // A file that could not be read makes nothing in the background: the caller that
+      // reports the failure decides which of its clips matter.
+      if (!readOk_) return;
+    }
+    std::vector<std::thread> helpers;
+    const int more = std::min<int>(workers_, static_cast<int>(recipes_.size())) - 1;
+    for (int n = 0; n < more; ++n) {
+      try {
+        helpers.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    Work();
+    for (std::thread& t : helpers) t.join();
+  }
+
+  // Takes the next clip no one has begun until none is left or the batch is stopped.
+  void Work() {
+    for (;;) {
+      std::size_t i = 0;
+      {
+        std::lock_guard lock(mutex_);
+        while (next_ < jobs_.size() && jobs_[next_].stage != Job::Stage::Waiting) ++next_;
+        if (next_ >= jobs_.size() || stop_) return;
+        i = next_++;
+        jobs_[i].stage = Job::Stage::Making;
+      }
+      MakeAndStore(i);
+    }
+  }
+
+  void MakeAndStore(std::size_t i) {
+    std::string error;
+    std::optional<AudioClip> clip = SoundSynth::Make(recipes_[i], &error, &stop_);
+    std::lock_guard lock(mutex_);
+    Job& job = jobs_[i];
+    job.clip = std::move(clip);
+    job.error = std::move(error);
+    job.stage = Job::Stage::Made;
+    changed_.notify_all();
+  }
+
+  const int sampleRate_;
+  const std::string resource_;
+  const int workers_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool read_ = false;
+  bool readOk_ = false;
+  std::string readError_;
+  std::vector<SoundSynth::Recipe> recipes_;
+  std::vector<Job> jobs_;
+  std::size_t next_ = 0;
+  std::thread lead_;
+};
+
+// Threads that make clips: a few, leaving one core to the game.
+int ClipWorkers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(static_cast<int>(cores) - 1, 1, 4);
+}
+
 struct State {
   std::unique_ptr<AudioMixer> mixer;
   std::unique_ptr<AudioOutput> output;
   std::map<std::string, AudioClip, std::less<>> clips;
-  // Clips being synthesised on a worker thread, with the message of a failure.
-  std::future<std::pair<std::optional<std::vector<AudioClip>>, std::string>> pending;
+  // Clips being made in the background; taken into `clips` one by one as they are asked for.
+  std::unique_ptr<ClipBatch> pending;
 
-  ~State() { CloseOutput(); }
+  ~State() {
+    CloseOutput();
+    pending.reset();
+  }
   void CloseOutput() {
     if (output) output->Close();
     output.reset();
@@ -41,19 +212,59 @@ State& S() {
   return state;
 }
 
-// Takes in the clips of a finished (or still running) background synthesis.
-void TakePendingClips() {
+// The pending batch once its file is read, or nullptr. A file that could not be read is
+// logged and dropped.
+ClipBatch* ReadyBatch() {
   State& s = S();
-  if (!s.pending.valid()) return;
-  auto [clips, message] = s.pending.get();
-  if (!clips) {
-    Log::Error("Audio: " + message);
+  if (!s.pending) return nullptr;
+  std::string error;
+  if (!s.pending->WaitForRecipes(&error)) {
+    Log::Error("Audio: " + error);
+    s.pending.reset();
+    return nullptr;
+  }
+  return s.pending.get();
+}
+
+// Drops the pending batch once every clip of it is taken.
+void DropBatchIfTaken() {
+  State& s = S();
+  if (!s.pending) return;
+  for (std::size_t i = 0; i < s.pending->Size(); ++i)
+    if (!s.pending->JobAt(i).taken) return;
+  s.pending.reset();
+}
+
+// Takes clip i of the pending batch into the table, waiting for it (or making it) if need be.
+void TakeOne(ClipBatch& batch, std::size_t i) {
+  ClipBatch::Job& job = batch.JobAt(i);
+  if (job.taken) return;
+  batch.Finish(i);
+  job.taken = true;
+  if (!job.clip) {
+    Log::Error("Audio: " + job.error);
     return;
   }
-  for (AudioClip& c : *clips) {
-    std::string name = c.Name();
-    s.clips.insert_or_assign(std::move(name), std::move(c));
-  }
+  S().clips.insert_or_assign(batch.Recipes()[i].name, std::move(*job.clip));
+  job.clip.reset();
+}
+
+// Takes in every clip of the pending batch.
+void TakePendingClips() {
+  ClipBatch* batch = ReadyBatch();
+  if (!batch) return;
+  for (std::size_t i = 0; i < batch->Size(); ++i) TakeOne(*batch, i);
+  S().pending.reset();
+}
+
+// Takes in the pending clip of that name, if there is one.
+void TakePendingClip(std::string_view name) {
+  ClipBatch* batch = ReadyBatch();
+  if (!batch) return;
+  const std::size_t i = batch->IndexOf(name);
+  if (i == batch->Size()) return;
+  TakeOne(*batch, i);
+  DropBatchIfTaken();
 }
 
 }  // namespace
@@ -85,29 +296,40 @@ AudioMixer::VoiceId Audio::Play(const AudioClip& clip, const AudioMixer::VoiceSe
 
 void Audio::StartSynthesisingClips(std::string_view resource) {
   TakePendingClips();
-  const int rate = Mixer().SampleRate();
-  S().pending = std::async(std::launch::async, [rate, name = std::string(resource)] {
-    std::string message;
-    auto clips = SoundSynth::Load(rate, &message, name);
-    return std::make_pair(std::move(clips), std::move(message));
-  });
+  S().pending = std::make_unique<ClipBatch>(Mixer().SampleRate(), std::string(resource), ClipWorkers(), false);
 }
 
 bool Audio::LoadSynthesisedClips(std::string* error, std::string_view resource) {
   TakePendingClips();
+  // The same workers as in the background, but every clip must come out before any is kept.
+  ClipBatch batch(Mixer().SampleRate(), std::string(resource), ClipWorkers(), true);
+  std::string readError;
+  const bool read = batch.WaitForRecipes(&readError);
   std::string message;
-  auto clips = SoundSynth::Load(Mixer().SampleRate(), &message, resource);
-  if (!clips) {
+  // As SoundSynth::FromContent: a silent clip before a faulty entry is the error.
+  for (std::size_t i = 0; i < batch.Size() && message.empty(); ++i) {
+    const ClipBatch::Job& job = batch.Finish(i);
+    if (!job.clip) message = job.error;
+  }
+  if (message.empty() && !read) message = readError;
+  if (!message.empty()) {
     Log::Error("Audio: " + message);
     if (error) *error = message;
     return false;
   }
-  for (AudioClip& c : *clips) AddClip(std::move(c));
+  for (std::size_t i = 0; i < batch.Size(); ++i) AddClip(std::move(*batch.JobAt(i).clip));
   return true;
 }
 
+void Audio::WaitForClips() { TakePendingClips(); }
+
 void Audio::AddClip(AudioClip clip) {
-  TakePendingClips();
+  // A clip added by hand replaces the one of that name still being made.
+  if (ClipBatch* batch = ReadyBatch()) {
+    const std::size_t i = batch->IndexOf(clip.Name());
+    if (i < batch->Size()) batch->JobAt(i).taken = true;
+    DropBatchIfTaken();
+  }
   auto& clips = S().clips;
   std::string name = clip.Name();
   auto it = clips.find(name);
@@ -116,21 +338,30 @@ void Audio::AddClip(AudioClip clip) {
 }
 
 const AudioClip* Audio::FindClip(std::string_view name) {
-  TakePendingClips();
+  TakePendingClip(name);
   auto& clips = S().clips;
   auto it = clips.find(name);
   return it == clips.end() ? nullptr : &it->second;
 }
 
 int Audio::ClipCount() {
-  TakePendingClips();
-  return static_cast<int>(S().clips.size());
+  State& s = S();
+  ClipBatch* batch = ReadyBatch();
+  if (!batch) return static_cast<int>(s.clips.size());
+  // Clips already made are taken in; the others count by name, as they will be kept.
+  int count = 0;
+  for (std::size_t i = 0; i < batch->Size(); ++i)
+    if (!batch->JobAt(i).taken && batch->IsMade(i)) TakeOne(*batch, i);
+  for (std::size_t i = 0; i < batch->Size(); ++i)
+    if (!batch->JobAt(i).taken && !s.clips.count(batch->Recipes()[i].name)) ++count;
+  DropBatchIfTaken();
+  return count + static_cast<int>(s.clips.size());
 }
 
 void Audio::Reset(int sampleRate) {
   State& s = S();
-  if (s.pending.valid()) s.pending.wait();
-  s.pending = {};
+  // Clips still being made are abandoned; the workers stop at the next partial.
+  s.pending.reset();
   s.CloseOutput();
   s.clips.clear();
   s.mixer = std::make_unique<AudioMixer>(sampleRate);

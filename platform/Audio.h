@@ -30,19 +30,25 @@ class Audio {
   static AudioMixer::VoiceId Play(const AudioClip& clip, const AudioMixer::VoiceSettings& settings,
                                   bool oneShot);
 
-  // Synthesises every clip described in content/<resource>.json at the mixer's rate and
-  // keeps them by name. On failure keeps what it had, logs and returns false.
+  // Synthesises every clip described in content/<resource>.json at the mixer's rate (on a
+  // few threads) and keeps them by name. On failure keeps what it had, logs and returns false.
   static bool LoadSynthesisedClips(std::string* error = nullptr, std::string_view resource = "Sounds");
-  // The same on a worker thread, so that start-up does not wait for it; every clip lookup
-  // waits for the worker to finish first. Failures are logged when the clips are taken in.
+  // The same on worker threads, so that start-up does not wait for it. A lookup waits only
+  // for the clip it asks for (making it itself when no worker has begun it). A file that
+  // cannot be read keeps none of its clips; that, or a clip that comes out silent, is
+  // logged when the clip is asked for.
   static void StartSynthesisingClips(std::string_view resource = "Sounds");
-  // Keeps a clip under its name, replacing one of the same name.
+  // Waits until every clip being made is in.
+  static void WaitForClips();
+  // Keeps a clip under its name, replacing one of the same name (also one still being made).
   static void AddClip(AudioClip clip);
   // The clip of that name, or nullptr. The pointer stays valid until Reset.
   static const AudioClip* FindClip(std::string_view name);
+  // The clips kept, counting those still being made.
   static int ClipCount();
 
   // Closes the output, then starts over: a new mixer at `sampleRate`, a recorder, no clips.
+  // Clips still being made are abandoned.
   static void Reset(int sampleRate = kDefaultSampleRate);
 };
 

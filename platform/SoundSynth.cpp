@@ -70,75 +70,46 @@ float Rise(float i, float samples) {
   return 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * i / samples);
 }
 
-bool SynthThump(const ContentReader& r, int rate, std::uint64_t seed, std::vector<float>& out, std::string* error) {
+using Recipe = SoundSynth::Recipe;
+
+bool ReadThump(const ContentReader& r, int rate, Recipe::Thump& t, std::string* error) {
   Checker c{r, {}};
   const float nyquist = 0.45f * static_cast<float>(rate);
-  const float freqStart = c.Positive("freqStart", 0.0f, nyquist, true);
-  const float freqEnd = c.Positive("freqEnd", 0.0f, nyquist, true);
-  const float sweep = c.Positive("sweep", 0.03f);
-  const float toneLevel = c.NonNegative("toneLevel", 1.0f);
-  const float toneDecay = c.Positive("toneDecay", 0.08f);
-  const float noiseLevel = c.NonNegative("noiseLevel", 0.4f);
-  const float noiseDecay = c.Positive("noiseDecay", 0.03f);
-  const float noiseLowpass = c.Positive("noiseLowpass", 2500.0f, nyquist);
-  const float clickLevel = c.NonNegative("clickLevel", 0.3f);
-  const float clickFreq = c.Positive("clickFreq", 3000.0f, nyquist);
-  const float clickDecay = c.Positive("clickDecay", 0.004f);
-  const float attack = c.NonNegative("attack", 0.002f, 1.0f);
-  const float drive = c.NonNegative("drive", 1.5f, 20.0f);
+  t.freqStart = c.Positive("freqStart", 0.0f, nyquist, true);
+  t.freqEnd = c.Positive("freqEnd", 0.0f, nyquist, true);
+  t.sweep = c.Positive("sweep", 0.03f);
+  t.toneLevel = c.NonNegative("toneLevel", 1.0f);
+  t.toneDecay = c.Positive("toneDecay", 0.08f);
+  t.noiseLevel = c.NonNegative("noiseLevel", 0.4f);
+  t.noiseDecay = c.Positive("noiseDecay", 0.03f);
+  t.noiseLowpass = c.Positive("noiseLowpass", 2500.0f, nyquist);
+  t.clickLevel = c.NonNegative("clickLevel", 0.3f);
+  t.clickFreq = c.Positive("clickFreq", 3000.0f, nyquist);
+  t.clickDecay = c.Positive("clickDecay", 0.004f);
+  t.attack = c.NonNegative("attack", 0.002f, 1.0f);
+  t.drive = c.NonNegative("drive", 1.5f, 20.0f);
   if (c.Failed()) {
     *error = c.Message();
     return false;
   }
-  Noise noise{seed};
-  const float dt = 1.0f / static_cast<float>(rate);
-  const float lowpass = 1.0f - std::exp(-kTwoPi * noiseLowpass * dt);
-  const float attackSamples = attack * static_cast<float>(rate);
-  float phase = 0.0f, clickPhase = 0.0f, filtered = 0.0f;
-  // Exponential envelopes advance by one constant factor per sample.
-  const float sweepStep = std::exp(-dt / sweep), toneStep = std::exp(-dt / toneDecay);
-  const float noiseStep = std::exp(-dt / noiseDecay), clickStep = std::exp(-dt / clickDecay);
-  float sweepEnv = 1.0f, toneEnv = 1.0f, noiseEnv = 1.0f, clickEnv = 1.0f;
-  const float driveNorm = drive > 0.0f ? 1.0f / std::tanh(drive) : 1.0f;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const float freq = freqEnd + (freqStart - freqEnd) * sweepEnv;
-    phase += kTwoPi * freq * dt;
-    if (phase > kTwoPi) phase -= kTwoPi;
-    filtered += lowpass * (noise.Next() - filtered);
-    float s = toneLevel * std::sin(phase) * toneEnv + noiseLevel * filtered * 2.0f * noiseEnv;
-    s *= Rise(static_cast<float>(i), attackSamples);
-    s += clickLevel * std::sin(clickPhase) * clickEnv;
-    clickPhase += kTwoPi * clickFreq * dt;
-    if (clickPhase > kTwoPi) clickPhase -= kTwoPi;
-    if (drive > 0.0f) s = std::tanh(drive * s) * driveNorm;
-    sweepEnv *= sweepStep;
-    toneEnv *= toneStep;
-    noiseEnv *= noiseStep;
-    clickEnv *= clickStep;
-    out[i] = s;
-  }
   return true;
 }
 
-bool SynthTones(const ContentReader& r, int rate, std::vector<float>& out, std::string* error) {
-  struct Harmonic {
-    float ratio, level;
-  };
+bool ReadTones(const ContentReader& r, int rate, Recipe::Tones& t, std::string* error) {
   Checker c{r, {}};
   const float nyquist = 0.45f * static_cast<float>(rate);
-  const float attack = c.NonNegative("attack", 0.003f, 1.0f);
-  const float bend = r.Float("bend", 0.0f);
-  std::vector<Harmonic> harmonics;
+  t.attack = c.NonNegative("attack", 0.003f, 1.0f);
+  t.bend = r.Float("bend", 0.0f);
   for (const ContentReader& h : r.Array("harmonics")) {
     Checker hc{h, {}};
-    Harmonic one{hc.Positive("ratio", 0.0f, 64.0f, true), hc.NonNegative("level", 1.0f)};
+    Recipe::Harmonic one{hc.Positive("ratio", 0.0f, 64.0f, true), hc.NonNegative("level", 1.0f)};
     if (hc.Failed()) {
       *error = hc.Message();
       return false;
     }
-    harmonics.push_back(one);
+    t.harmonics.push_back(one);
   }
-  if (harmonics.empty()) harmonics.push_back({1.0f, 1.0f});
+  if (t.harmonics.empty()) t.harmonics.push_back({1.0f, 1.0f});
   const auto notes = r.RequireArray("notes");
   if (c.Failed()) {
     *error = c.Message();
@@ -148,33 +119,110 @@ bool SynthTones(const ContentReader& r, int rate, std::vector<float>& out, std::
     *error = FieldError(r, "notes", "expected at least one note");
     return false;
   }
-  const float dt = 1.0f / static_cast<float>(rate);
-  const float attackSamples = attack * static_cast<float>(rate);
   for (const ContentReader& n : notes) {
     Checker nc{n, {}};
-    const float freq = nc.Positive("freq", 0.0f, nyquist, true);
-    const float at = nc.NonNegative("at", 0.0f, SoundSynth::kMaxDuration);
-    const float level = nc.NonNegative("level", 1.0f);
-    const float decay = nc.Positive("decay", 0.2f);
+    Recipe::Note note;
+    note.freq = nc.Positive("freq", 0.0f, nyquist, true);
+    note.at = nc.NonNegative("at", 0.0f, SoundSynth::kMaxDuration);
+    note.level = nc.NonNegative("level", 1.0f);
+    note.decay = nc.Positive("decay", 0.2f);
     if (nc.Failed()) {
       *error = nc.Message();
       return false;
     }
-    const auto first = static_cast<std::size_t>(at * static_cast<float>(rate));
-    for (const Harmonic& h : harmonics) {
-      if (freq * h.ratio >= nyquist) continue;  // would fold back as a false tone
+    t.notes.push_back(note);
+  }
+  return true;
+}
+
+bool ReadOne(const ContentReader& r, int rate, std::uint64_t fileSeed, Recipe& recipe, std::string* error) {
+  Checker c{r, {}};
+  recipe.name = r.RequireString("name");
+  const std::string kind = r.RequireString("kind");
+  const float duration = c.Positive("duration", 0.0f, SoundSynth::kMaxDuration, true);
+  recipe.gain = c.Positive("gain", 0.8f, 1.0f);
+  recipe.fadeIn = c.NonNegative("fadeIn", 0.001f, 1.0f);
+  recipe.fadeOut = c.NonNegative("fadeOut", 0.02f, 1.0f);
+  const int ownSeed = r.Int("seed", 0);
+  if (c.Failed()) {
+    *error = c.Message();
+    return false;
+  }
+  if (recipe.name.empty()) {
+    *error = FieldError(r, "name", "expected a non-empty name");
+    return false;
+  }
+  recipe.file = r.File();
+  recipe.path = r.Path();
+  recipe.sampleRate = rate;
+  recipe.frames = static_cast<std::size_t>(std::lround(duration * static_cast<float>(rate)));
+  recipe.seed = r.Has("seed") ? static_cast<std::uint64_t>(ownSeed) : fileSeed ^ HashName(recipe.name);
+  if (kind == "thump") {
+    recipe.kind = Recipe::Kind::Thump;
+    return ReadThump(r, rate, recipe.thump, error);
+  }
+  if (kind == "tones") {
+    recipe.kind = Recipe::Kind::Tones;
+    return ReadTones(r, rate, recipe.tones, error);
+  }
+  *error = FieldError(r, "kind", "expected \"thump\" or \"tones\", found \"" + kind + "\"");
+  return false;
+}
+
+void MakeThump(const Recipe::Thump& t, int rate, std::uint64_t seed, std::vector<float>& out) {
+  Noise noise{seed};
+  const float dt = 1.0f / static_cast<float>(rate);
+  const float lowpass = 1.0f - std::exp(-kTwoPi * t.noiseLowpass * dt);
+  const float attackSamples = t.attack * static_cast<float>(rate);
+  float phase = 0.0f, clickPhase = 0.0f, filtered = 0.0f;
+  // Exponential envelopes advance by one constant factor per sample.
+  const float sweepStep = std::exp(-dt / t.sweep), toneStep = std::exp(-dt / t.toneDecay);
+  const float noiseStep = std::exp(-dt / t.noiseDecay), clickStep = std::exp(-dt / t.clickDecay);
+  float sweepEnv = 1.0f, toneEnv = 1.0f, noiseEnv = 1.0f, clickEnv = 1.0f;
+  const float drive = t.drive;
+  const float driveNorm = drive > 0.0f ? 1.0f / std::tanh(drive) : 1.0f;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float freq = t.freqEnd + (t.freqStart - t.freqEnd) * sweepEnv;
+    phase += kTwoPi * freq * dt;
+    if (phase > kTwoPi) phase -= kTwoPi;
+    filtered += lowpass * (noise.Next() - filtered);
+    float s = t.toneLevel * std::sin(phase) * toneEnv + t.noiseLevel * filtered * 2.0f * noiseEnv;
+    s *= Rise(static_cast<float>(i), attackSamples);
+    s += t.clickLevel * std::sin(clickPhase) * clickEnv;
+    clickPhase += kTwoPi * t.clickFreq * dt;
+    if (clickPhase > kTwoPi) clickPhase -= kTwoPi;
+    if (drive > 0.0f) s = std::tanh(drive * s) * driveNorm;
+    sweepEnv *= sweepStep;
+    toneEnv *= toneStep;
+    noiseEnv *= noiseStep;
+    clickEnv *= clickStep;
+    out[i] = s;
+  }
+}
+
+// False when `stop` was set before every partial was made.
+bool MakeTones(const Recipe::Tones& t, int rate, std::vector<float>& out, const std::atomic<bool>* stop) {
+  const float nyquist = 0.45f * static_cast<float>(rate);
+  const float dt = 1.0f / static_cast<float>(rate);
+  const float attackSamples = t.attack * static_cast<float>(rate);
+  const float bend = t.bend;
+  for (const Recipe::Note& n : t.notes) {
+    const auto first = static_cast<std::size_t>(n.at * static_cast<float>(rate));
+    for (const Recipe::Harmonic& h : t.harmonics) {
+      if (n.freq * h.ratio >= nyquist) continue;  // would fold back as a false tone
+      if (stop && stop->load(std::memory_order_relaxed)) return false;
       float phase = 0.0f;
       // Envelope and pitch bend advance by constant factors per sample; a note stops once
       // it has decayed below hearing.
-      const float decayStep = std::exp(-dt / decay);
+      const float decayStep = std::exp(-dt / n.decay);
       const float bendStep = std::exp2(bend * dt / 12.0f);
       float env = 1.0f;
       float bendFactor = std::exp2(bend * (static_cast<float>(first) * dt) / 12.0f);
       for (std::size_t i = first; i < out.size(); ++i) {
         const float sinceStart = static_cast<float>(i - first);
         if (env < 1e-6f && sinceStart > attackSamples) break;
-        const float f = freq * h.ratio * bendFactor;
-        out[i] += level * h.level * std::sin(phase) * env * Rise(sinceStart, attackSamples);
+        const float f = n.freq * h.ratio * bendFactor;
+        out[i] += n.level * h.level * std::sin(phase) * env * Rise(sinceStart, attackSamples);
         phase += kTwoPi * f * dt;
         if (phase > kTwoPi) phase -= kTwoPi;
         env *= decayStep;
@@ -185,71 +233,90 @@ bool SynthTones(const ContentReader& r, int rate, std::vector<float>& out, std::
   return true;
 }
 
-std::optional<AudioClip> SynthOne(const ContentReader& r, int rate, std::uint64_t fileSeed, std::string* error) {
-  Checker c{r, {}};
-  const std::string name = r.RequireString("name");
-  const std::string kind = r.RequireString("kind");
-  const float duration = c.Positive("duration", 0.0f, SoundSynth::kMaxDuration, true);
-  const float gain = c.Positive("gain", 0.8f, 1.0f);
-  const float fadeIn = c.NonNegative("fadeIn", 0.001f, 1.0f);
-  const float fadeOut = c.NonNegative("fadeOut", 0.02f, 1.0f);
-  const int ownSeed = r.Int("seed", 0);
-  if (c.Failed()) {
-    *error = c.Message();
-    return std::nullopt;
-  }
-  if (name.empty()) {
-    *error = FieldError(r, "name", "expected a non-empty name");
-    return std::nullopt;
-  }
-  std::vector<float> samples(static_cast<std::size_t>(std::lround(duration * static_cast<float>(rate))), 0.0f);
-  const std::uint64_t seed = r.Has("seed") ? static_cast<std::uint64_t>(ownSeed) : fileSeed ^ HashName(name);
-  bool ok = false;
-  if (kind == "thump") ok = SynthThump(r, rate, seed, samples, error);
-  else if (kind == "tones") ok = SynthTones(r, rate, samples, error);
-  else *error = FieldError(r, "kind", "expected \"thump\" or \"tones\", found \"" + kind + "\"");
-  if (!ok) return std::nullopt;
-
-  float peak = 0.0f;
-  for (float s : samples) peak = std::max(peak, std::fabs(s));
-  if (!(peak > 0.0f)) {
-    *error = FieldError(r, "name", "the sound \"" + name + "\" came out silent");
-    return std::nullopt;
-  }
-  const float scale = gain / peak;
-  const float n = static_cast<float>(samples.size());
-  const float inSamples = std::max(1.0f, fadeIn * static_cast<float>(rate));
-  const float outSamples = std::max(1.0f, fadeOut * static_cast<float>(rate));
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const float fromEnd = n - 1.0f - static_cast<float>(i);
-    samples[i] *= scale * Rise(static_cast<float>(i), inSamples) * Rise(fromEnd, outSamples);
-  }
-  return AudioClip(name, rate, std::move(samples));
-}
-
 }  // namespace
 
-std::optional<std::vector<AudioClip>> SoundSynth::FromContent(const ContentReader& r, int sampleRate,
-                                                              std::string* error) {
-  std::string message;
-  auto fail = [&](std::string m) -> std::optional<std::vector<AudioClip>> {
+bool SoundSynth::ReadRecipes(const ContentReader& r, int sampleRate, std::vector<Recipe>* recipes,
+                             std::string* error) {
+  recipes->clear();
+  auto fail = [&](std::string m) {
     if (error) *error = std::move(m);
-    return std::nullopt;
+    return false;
   };
   if (sampleRate < 8000 || sampleRate > 192000)
     return fail("SoundSynth: sample rate " + std::to_string(sampleRate) + " is not usable");
   const auto fileSeed = static_cast<std::uint64_t>(r.Int("seed", 1));
   const auto entries = r.RequireArray("sounds");
   if (!r.Ok()) return fail(r.Error());
-  std::vector<AudioClip> clips;
-  clips.reserve(entries.size());
+  recipes->reserve(entries.size());
   std::set<std::string> names;
+  std::string message;
   for (const ContentReader& e : entries) {
-    auto clip = SynthOne(e, sampleRate, fileSeed, &message);
-    if (!clip) return fail(message);
-    if (!names.insert(clip->Name()).second)
-      return fail(FieldError(e, "name", "expected a name not used before, found \"" + clip->Name() + "\""));
+    Recipe recipe;
+    if (!ReadOne(e, sampleRate, fileSeed, recipe, &message)) return fail(message);
+    const bool repeated = !names.insert(recipe.name).second;
+    const std::string name = recipe.name;
+    recipes->push_back(std::move(recipe));
+    if (repeated) return fail(FieldError(e, "name", "expected a name not used before, found \"" + name + "\""));
+  }
+  return true;
+}
+
+bool SoundSynth::LoadRecipes(int sampleRate, std::vector<Recipe>* recipes, std::string* error,
+                             std::string_view resource) {
+  recipes->clear();
+  auto json = Resources::LoadJson(resource, error);
+  if (!json) return false;
+  return ReadRecipes(ContentReader(std::string(resource) + ".json", std::move(*json)), sampleRate, recipes, error);
+}
+
+std::optional<AudioClip> SoundSynth::Make(const Recipe& recipe, std::string* error, const std::atomic<bool>* stop) {
+  auto fail = [&](std::string m) -> std::optional<AudioClip> {
+    if (error) *error = std::move(m);
+    return std::nullopt;
+  };
+  if (stop && stop->load(std::memory_order_relaxed)) return fail("SoundSynth: stopped");
+  const int rate = recipe.sampleRate;
+  std::vector<float> samples(recipe.frames, 0.0f);
+  if (recipe.kind == Recipe::Kind::Thump) MakeThump(recipe.thump, rate, recipe.seed, samples);
+  else if (!MakeTones(recipe.tones, rate, samples, stop)) return fail("SoundSynth: stopped");
+
+  float peak = 0.0f;
+  for (float s : samples) peak = std::max(peak, std::fabs(s));
+  if (!(peak > 0.0f)) {
+    const std::string path = recipe.path.empty() ? std::string("name") : recipe.path + ".name";
+    return fail(recipe.file + ": field \"" + path + "\": the sound \"" + recipe.name + "\" came out silent");
+  }
+  const float scale = recipe.gain / peak;
+  const float n = static_cast<float>(samples.size());
+  const float inSamples = std::max(1.0f, recipe.fadeIn * static_cast<float>(rate));
+  const float outSamples = std::max(1.0f, recipe.fadeOut * static_cast<float>(rate));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const float fromEnd = n - 1.0f - static_cast<float>(i);
+    samples[i] *= scale * Rise(static_cast<float>(i), inSamples) * Rise(fromEnd, outSamples);
+  }
+  return AudioClip(recipe.name, rate, std::move(samples));
+}
+
+std::optional<std::vector<AudioClip>> SoundSynth::FromContent(const ContentReader& r, int sampleRate,
+                                                              std::string* error) {
+  std::vector<Recipe> recipes;
+  std::string recipeError;
+  const bool read = ReadRecipes(r, sampleRate, &recipes, &recipeError);
+  std::vector<AudioClip> clips;
+  clips.reserve(recipes.size());
+  std::string message;
+  // The entries before a faulty one are made first, so a silent one among them is the error.
+  for (const Recipe& recipe : recipes) {
+    auto clip = Make(recipe, &message);
+    if (!clip) {
+      if (error) *error = std::move(message);
+      return std::nullopt;
+    }
     clips.push_back(std::move(*clip));
+  }
+  if (!read) {
+    if (error) *error = std::move(recipeError);
+    return std::nullopt;
   }
   return clips;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/Resources.h"
 #include "platform/SoundSynth.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "tests/platform/TempFolder.h"
 
 using namespace fl;
 
@@ -429,7 +431,46 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"name": "a", "kind": "tones", "duration": 0.1, "notes": [{"freq": 440}]}]})",
                   R"(field "sounds[1].name": expected a name not used before, found "a")"},
         BadSounds{R"({"sounds": [{"name": "", "kind": "tones", "duration": 0.1, "notes": [{"freq": 440}]}]})",
-                  R"(field "sounds[0].name": expected a non-empty name)"}));
+                  R"(field "sounds[0].name": expected a non-empty name)"},
+        // A silent entry before a faulty one is the error that is reported, also when the
+        // faulty one only repeats a name and is itself silent.
+        BadSounds{R"({"sounds": [{"name": "a", "kind": "tones", "duration": 0.1, "notes": [{"freq": 440, "level": 0}]},
+                                 {"name": "b", "kind": "buzz", "duration": 0.1}]})",
+                  R"(field "sounds[0].name": the sound "a" came out silent)"},
+        BadSounds{R"({"sounds": [{"name": "a", "kind": "tones", "duration": 0.1, "notes": [{"freq": 440}]},
+                                 {"name": "a", "kind": "tones", "duration": 0.1, "notes": [{"freq": 440, "level": 0}]}]})",
+                  R"(field "sounds[1].name": the sound "a" came out silent)"}));
+
+// Writes a sounds file into a folder of its own and makes it the content folder.
+class ScopedSounds {
+ public:
+  explicit ScopedSounds(const std::string& json) {
+    std::ofstream(folder_ / "Sounds.json") << json;
+    Resources::SetContentFolder(folder_.Path());
+  }
+  ~ScopedSounds() { Resources::SetContentFolder({}); }
+
+ private:
+  test::TempFolder folder_;
+};
+
+TEST_P(AudioSynthBadContentTest, TheFacadeReportsTheSameErrorAndKeepsWhatItHad) {
+  Audio::Reset();
+  Audio::AddClip(Sine(440.0f, 0.1f, 48000, 0.5f, "kept"));
+  std::string direct;
+  ASSERT_FALSE(SoundSynth::FromContent(ContentReader("Sounds.json", nlohmann::json::parse(GetParam().json)), 48000, &direct));
+  {
+    ScopedSounds sounds(GetParam().json);
+    LogCapture capture;
+    std::string error;
+    EXPECT_FALSE(Audio::LoadSynthesisedClips(&error));
+    EXPECT_EQ(error, direct);
+    EXPECT_EQ(capture.Count(LogLevel::Error), 1);
+  }
+  EXPECT_EQ(Audio::ClipCount(), 1);
+  EXPECT_NE(Audio::FindClip("kept"), nullptr);
+  Audio::Reset();
+}
 
 }  // namespace
 
@@ -444,6 +485,86 @@ TEST(AudioBackgroundSynthesisTest, LookupsWaitForTheWorkerAndSeeEveryClip) {
   fl::Audio::Reset();
   ASSERT_TRUE(fl::Audio::LoadSynthesisedClips());
   EXPECT_EQ(fl::Audio::ClipCount(), count) << "the worker makes the same clips as the direct load";
+  fl::Audio::Reset();
+}
+
+TEST(AudioBackgroundSynthesisTest, EveryClipIsTheOneTheDirectLoadMakes) {
+  Resources::SetContentFolder({});
+  std::string error;
+  const auto direct = SoundSynth::Load(48000, &error);
+  ASSERT_TRUE(direct) << error;
+  fl::Audio::Reset();
+  fl::Audio::StartSynthesisingClips();
+  EXPECT_EQ(fl::Audio::ClipCount(), static_cast<int>(direct->size())) << "clips still being made count";
+  // From the last one back, so that some are made by the lookup and some by the workers.
+  for (auto it = direct->rbegin(); it != direct->rend(); ++it) {
+    SCOPED_TRACE(it->Name());
+    const AudioClip* clip = fl::Audio::FindClip(it->Name());
+    ASSERT_NE(clip, nullptr);
+    const auto a = clip->Samples();
+    const auto b = it->Samples();
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()));
+    EXPECT_EQ(fl::Audio::FindClip(it->Name()), clip) << "the same clip on every lookup";
+  }
+  EXPECT_EQ(fl::Audio::ClipCount(), static_cast<int>(direct->size()));
+  fl::Audio::Reset();
+}
+
+TEST(AudioBackgroundSynthesisTest, AClipAddedByHandReplacesTheOneBeingMade) {
+  Resources::SetContentFolder({});
+  fl::Audio::Reset();
+  fl::Audio::StartSynthesisingClips();
+  const AudioClip mine = Sine(440.0f, 0.05f, 48000, 0.5f, "win");
+  fl::Audio::AddClip(mine);
+  fl::Audio::WaitForClips();
+  const AudioClip* win = fl::Audio::FindClip("win");
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(win->SharedSamples(), mine.SharedSamples());
+  EXPECT_EQ(fl::Audio::ClipCount(), 13);
+  fl::Audio::Reset();
+}
+
+TEST(AudioBackgroundSynthesisTest, ASilentClipIsLoggedWhenAskedForAndTheOthersStay) {
+  ScopedSounds sounds(R"({"sounds": [
+      {"name": "loud", "kind": "tones", "duration": 0.1, "notes": [{"freq": 440}]},
+      {"name": "quiet", "kind": "tones", "duration": 0.1, "notes": [{"freq": 440, "level": 0}]}]})");
+  fl::Audio::Reset();
+  fl::LogCapture capture;
+  fl::Audio::StartSynthesisingClips();
+  EXPECT_NE(fl::Audio::FindClip("loud"), nullptr);
+  EXPECT_EQ(fl::Audio::FindClip("quiet"), nullptr);
+  ASSERT_EQ(capture.Count(fl::LogLevel::Error), 1);
+  EXPECT_EQ(fl::Audio::FindClip("quiet"), nullptr);
+  EXPECT_EQ(capture.Count(fl::LogLevel::Error), 1) << "reported once";
+  EXPECT_EQ(fl::Audio::ClipCount(), 1);
+  fl::Audio::Reset();
+}
+
+TEST(AudioBackgroundSynthesisTest, AMalformedFileKeepsNoneOfItsClips) {
+  ScopedSounds sounds(R"({"sounds": [
+      {"name": "loud", "kind": "tones", "duration": 0.1, "notes": [{"freq": 440}]},
+      {"name": "odd", "kind": "buzz", "duration": 0.1}]})");
+  fl::Audio::Reset();
+  fl::LogCapture capture;
+  fl::Audio::StartSynthesisingClips();
+  EXPECT_EQ(fl::Audio::FindClip("loud"), nullptr);
+  EXPECT_EQ(fl::Audio::ClipCount(), 0);
+  EXPECT_EQ(capture.Count(fl::LogLevel::Error), 1);
+  fl::Audio::Reset();
+}
+
+TEST(AudioBackgroundSynthesisTest, AResetWhileClipsAreBeingMadeAbandonsThem) {
+  Resources::SetContentFolder({});
+  for (int round = 0; round < 3; ++round) {
+    fl::Audio::Reset();
+    fl::Audio::StartSynthesisingClips();
+    if (round == 1) fl::Audio::FindClip("punch");
+    fl::Audio::Reset();
+    EXPECT_EQ(fl::Audio::ClipCount(), 0);
+    EXPECT_EQ(fl::Audio::FindClip("win"), nullptr);
+  }
+  fl::Audio::StartSynthesisingClips();
+  EXPECT_NE(fl::Audio::FindClip("win"), nullptr) << "a new start after a reset makes them again";
   fl::Audio::Reset();
 }
 
