@@ -36,8 +36,9 @@ class EnemyController : public fl::Component {
   fl::Text* indexText = nullptr;
   fl::SceneObject* canvas = nullptr;
   // Height of the label's centre above the top of the body's head (its hat, crown or helmet
-  // included), so it clears every body, the bigger bosses too.
-  static constexpr float kLabelClearance = 0.3f;
+  // included), so it clears every body, the bigger bosses too; small, as the fight's camera
+  // leaves little room between the heads and the health bars.
+  static constexpr float kLabelClearance = 0.15f;
   // True between the attack timer running out and the punch.
   bool canPunch = false;
 

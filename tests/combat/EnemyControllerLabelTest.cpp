@@ -88,8 +88,8 @@ TEST_F(EnemyControllerLabelTest, TheLabelClearsTheHeadOfEveryBodyTheSameWay) {
     ASSERT_NE(enemy.CurrentBody(), nullptr);
     const float headTop = HeadTopInWorld(*skeletons.at(enemy.CurrentBody()));
     const float label = enemy.canvas->GetTransform().Position().y;
-    // The text (about a quarter of a unit tall at the game's label size) sits wholly above the head.
-    EXPECT_GT(label - 0.15f, headTop);
+    // The glyphs (about a sixth of a unit tall at the game's label size) sit wholly above the head.
+    EXPECT_GT(label - 0.09f, headTop);
     gaps.push_back(label - headTop);
   }
   // The same gap over every head, so no label floats far above a small body either.
@@ -103,7 +103,7 @@ TEST_F(EnemyControllerLabelTest, TheLabelMovesWithTheBodyEachLifePutsOn) {
   const float boss = enemy.canvas->GetTransform().LocalPosition().y;
   enemy.ActivateEnemy(100.0f, 5.0f, 1.5f, 11, fl::Vec3(0.0f), fl::QuatFromEuler(0.0f, 180.0f, 0.0f));
   const float ordinary = enemy.canvas->GetTransform().LocalPosition().y;
-  EXPECT_GT(boss, ordinary + 0.3f);
+  EXPECT_GT(boss, ordinary + 0.3f);  // the Warlord stands about half a unit taller than the Thug
   EXPECT_GT(boss, kBuiltLabelHeight);
 }
 
