@@ -40,6 +40,7 @@ class Render3DTest : public ::testing::Test {
     SdlOptions options;
     options.width = kWidth;
     options.height = kHeight;
+    options.multisample = false;  // the probes read the frame inside a pass, on any machine
     std::string error;
     LogCapture quiet;
     backend_ = SdlBackend::Create(options, &error);

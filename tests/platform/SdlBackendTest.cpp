@@ -20,6 +20,7 @@
 #include "platform/Engine.h"
 #include "platform/LogCapture.h"
 #include "platform/SceneObject.h"
+#include "platform/Shape.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/SdlHaptics.h"
 #include "tests/platform/TempFolder.h"
@@ -305,6 +306,93 @@ TEST_F(SdlBackendTest, QuitEventAsksToStop) {
   Push(e);
   Poll();
   EXPECT_TRUE(backend_->QuitRequested());
+}
+
+TEST(SdlRendererName, RasterisersOnTheCpuAreToldFromGpus) {
+  struct Case {
+    const char* renderer;
+    bool software;
+  };
+  const std::vector<Case> cases = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Mesa X11 swrast", true},
+      {"Software Rasterizer", true},
+      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},  // LLVM, not a pipe
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SdlBackend::IsSoftwareRenderer(c.renderer), c.software) << c.renderer;
+}
+
+// Pixels of the shot that are neither the background (blue) nor the shape (red): a mix of both.
+int MixedPixels(const Image& image) {
+  int mixed = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const unsigned char* p = image.At(x, y);
+      if (p[0] > 25 && p[0] < 230 && p[2] > 25 && p[2] < 230) ++mixed;
+    }
+  return mixed;
+}
+
+TEST_F(SdlBackendTest, MultisamplingIsOffOnASoftwareRasteriserUnlessAskedForAndThenSmoothsEdges) {
+  const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (SdlBackend::IsSoftwareRenderer(renderer)) {
+    EXPECT_EQ(backend_->Samples(), 0);
+    EXPECT_NE(backend_->ContextDescription().find("software"), std::string::npos);
+  } else {
+    EXPECT_EQ(backend_->Samples(), 4);
+  }
+
+  // A red unlit diamond over blue, with and without a multisampled target.
+  int mixed[2] = {0, 0};
+  for (const bool multisample : {false, true}) {
+    SCOPED_TRACE(multisample ? "multisampled" : "single sample");
+    backend_.reset();
+    SdlOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.multisample = multisample;
+    options.multisampleInSoftware = multisample;
+    std::string error;
+    {
+      LogCapture quiet;
+      backend_ = SdlBackend::Create(options, &error);
+    }
+    ASSERT_NE(backend_, nullptr) << error;
+    if (multisample && backend_->Samples() == 0) GTEST_SKIP() << "this driver has no multisampled target";
+    EXPECT_EQ(backend_->Samples(), multisample ? 4 : 0);
+    const auto path = folder_ / (multisample ? "msaa.png" : "plain.png");
+    backend_->SetScreenshot(path, 2);
+    Engine engine(*backend_);
+    engine.Pacing().targetFrameRate = 0;
+    engine.RegisterScene(0, "test", [](Scene& scene) {
+      SceneObject& cam = scene.CreateObject("Main Camera");
+      cam.GetTransform().SetPosition({0.0f, 0.0f, -5.0f});
+      cam.AddComponent<Camera>().SetBackgroundColor(Color(0, 0, 1, 1));
+      SceneObject& box = scene.CreateObject("Diamond");
+      box.GetTransform().SetEulerAngles({0.0f, 0.0f, 45.0f});
+      Shape& shape = box.AddComponent<Shape>();
+      shape.primitive = Shape::Primitive::Box;
+      shape.size = Vec3(1.5f);
+      shape.castsShadow = false;
+      shape.material.baseColor = Color(1, 0, 0, 1);
+      shape.material.unlit = true;
+    });
+    engine.LoadScene(0);
+    LogCapture log;
+    engine.Run(3);
+    ASSERT_TRUE(backend_->ScreenshotWritten());
+    Image image;
+    ASSERT_TRUE(ReadPng(path, &image));
+    // The resolved frame is what the window shows: the diamond in the middle, blue around it.
+    ExpectColor(image.At(kWidth / 2, kHeight / 2), Color(1, 0, 0, 1));
+    ExpectColor(image.At(2, 2), Color(0, 0, 1, 1));
+    mixed[multisample] = MixedPixels(image);
+  }
+  EXPECT_EQ(mixed[0], 0) << "without multisampling each pixel is one or the other";
+  EXPECT_GT(mixed[1], 100) << "multisampled edges blend the two colours";
 }
 
 TEST(SdlHaptics, HeavierKindsPulseHarderAndUnknownKindsNotAtAll) {

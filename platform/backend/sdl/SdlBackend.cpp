@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -81,8 +82,10 @@ bool NamedIn(const char* list, const std::string& name) {
 
 struct ContextAttempt {
   bool gles;
-  int samples;
 };
+
+// Samples per pixel asked for when multisampling is on.
+constexpr int kMultisamples = 4;
 
 }  // namespace
 
@@ -121,12 +124,10 @@ bool SdlBackend::Open(const SdlOptions& options, std::string* error) {
     return false;
   }
 
-  // Desktop GL first; the offscreen driver on some machines only offers GLES through EGL.
-  std::vector<ContextAttempt> attempts;
-  for (bool gles : {false, true}) {
-    if (options.multisample) attempts.push_back({gles, 4});
-    attempts.push_back({gles, 0});
-  }
+  // Desktop GL first; the offscreen driver on some machines only offers GLES through EGL. The
+  // window itself is never multisampled: whether multisampling pays depends on the renderer,
+  // known only once a context exists, and it is drawn into a target of its own.
+  const ContextAttempt attempts[] = {{false}, {true}};
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                        SDL_WINDOW_HIDDEN;
   std::string failures;
@@ -141,10 +142,9 @@ bool SdlBackend::Open(const SdlOptions& options, std::string* error) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
-    const std::string label =
-        fmt::format("{}{}", a.gles ? "GLES 3.0" : "OpenGL 3.3 core", a.samples ? " 4x" : "");
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    const std::string label = a.gles ? "GLES 3.0" : "OpenGL 3.3 core";
 
     // The window is made per attempt: its pixel format depends on the attributes.
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
@@ -181,14 +181,21 @@ bool SdlBackend::Open(const SdlOptions& options, std::string* error) {
     return false;
   }
 
-  int samples = 0;
-  SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
-  if (samples > 0 && !gles_) glEnable(GL_MULTISAMPLE);
   const char* glVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const char* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  contextDescription_ = fmt::format("{}, {}", gles_ ? "GLES 3.0" : "OpenGL 3.3 core",
-                                    samples > 0 ? fmt::format("{}x multisampling", samples)
-                                                : std::string("no multisampling"));
+  const bool software = IsSoftwareRenderer(glRenderer ? glRenderer : "");
+  if (options.multisample && (!software || options.multisampleInSoftware)) {
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples_ = std::min(kMultisamples, static_cast<int>(maxSamples));
+    if (samples_ < 2) samples_ = 0;
+  }
+  if (samples_ > 0 && !gles_) glEnable(GL_MULTISAMPLE);
+  contextDescription_ = fmt::format(
+      "{}, {}", gles_ ? "GLES 3.0" : "OpenGL 3.3 core",
+      samples_ > 0                           ? fmt::format("{}x multisampling", samples_)
+      : options.multisample && software      ? std::string("no multisampling (software rasteriser)")
+                                             : std::string("no multisampling"));
   Log::Info(fmt::format("Window: {} on video driver '{}' ({}; {})", contextDescription_,
                         driverName, glVersion ? glVersion : "?", glRenderer ? glRenderer : "?"));
 
@@ -212,6 +219,7 @@ SdlBackend::~SdlBackend() {
   // The renderer's GL objects go while their context still exists.
   passes_.clear();
   renderer_.reset();
+  if (context_) ReleaseSceneTarget();
   if (SDL_IsTextInputActive()) SDL_StopTextInput();
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
@@ -346,11 +354,21 @@ void SdlBackend::Draw(Engine& engine) {
   const Camera* camera = Camera::Main();
   Color background = camera ? camera->BackgroundColor() : kNoCameraColor;
   if (const SkyMaterial* sky = SkyMaterial::Find(engine)) background = sky->horizon;
+  const bool target = samples_ > 0 && BindSceneTarget();
   glViewport(0, 0, screen_.width, screen_.height);
   glClearColor(background.r, background.g, background.b, background.a);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   for (const DrawPass& pass : passes_) pass(engine, screen_);
+
+  if (target) {
+    // Resolve the samples into the window's back buffer.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFramebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, sceneWidth_, sceneHeight_, 0, 0, sceneWidth_, sceneHeight_,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
 
   // Read back before the swap: afterwards the back buffer's contents are undefined.
   if (!screenshotPath_.empty() && !screenshotWritten_ &&
@@ -358,6 +376,62 @@ void SdlBackend::Draw(Engine& engine) {
     WriteScreenshot();
 
   SDL_GL_SwapWindow(window_);
+  // A swap of a surface that is never shown (the offscreen driver) sends nothing to the
+  // rasteriser; without this the frame would be drawn only at the next wait for it, after the
+  // pacing sleep instead of during it.
+  glFlush();
+}
+
+bool SdlBackend::BindSceneTarget() {
+  const int w = screen_.width, h = screen_.height;
+  if (w <= 0 || h <= 0) return false;
+  if (sceneFramebuffer_ && w == sceneWidth_ && h == sceneHeight_) {
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer_);
+    return true;
+  }
+  ReleaseSceneTarget();
+  glGenFramebuffers(1, &sceneFramebuffer_);
+  glGenRenderbuffers(1, &sceneColor_);
+  glGenRenderbuffers(1, &sceneDepth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    Log::Warning(fmt::format("Multisampling is off: the driver cannot make a {}x{} target with {} "
+                             "samples (status 0x{:x})",
+                             w, h, samples_, static_cast<unsigned>(status)));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ReleaseSceneTarget();
+    samples_ = 0;
+    contextDescription_ = fmt::format("{}, no multisampling", gles_ ? "GLES 3.0" : "OpenGL 3.3 core");
+    return false;
+  }
+  sceneWidth_ = w;
+  sceneHeight_ = h;
+  return true;
+}
+
+void SdlBackend::ReleaseSceneTarget() {
+  if (sceneFramebuffer_) glDeleteFramebuffers(1, &sceneFramebuffer_);
+  if (sceneColor_) glDeleteRenderbuffers(1, &sceneColor_);
+  if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
+  sceneFramebuffer_ = sceneColor_ = sceneDepth_ = 0;
+  sceneWidth_ = sceneHeight_ = 0;
+}
+
+bool SdlBackend::IsSoftwareRenderer(std::string_view renderer) {
+  std::string lower(renderer);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+    if (lower.find(name) != std::string::npos) return true;
+  return false;
 }
 
 void SdlBackend::SetScreenshot(std::filesystem::path path, std::int64_t frame) {

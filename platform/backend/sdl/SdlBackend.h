@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Backend.h"
@@ -22,7 +23,11 @@ struct SdlOptions {
   int width = 450;  // window size in screen units (9:16 by default)
   int height = 800;
   std::string title = "Fistline";
-  bool multisample = true;  // ask for 4x multisampling (dropped when no context has it)
+  // 4x multisampling, drawn into an off-screen target and resolved into the window each frame.
+  // On a software rasteriser it would cost as much again per frame, so there it is off unless
+  // `multisampleInSoftware` asks for it anyway.
+  bool multisample = true;
+  bool multisampleInSoftware = false;
 };
 
 class SdlBackend : public Backend {
@@ -54,6 +59,10 @@ class SdlBackend : public Backend {
 
   // What the context is, e.g. "OpenGL 3.3 core, 4x multisampling".
   const std::string& ContextDescription() const { return contextDescription_; }
+  // Samples per pixel of the frame's drawing target (0: drawn straight into the window).
+  int Samples() const { return samples_; }
+  // Whether a GL renderer string names a rasteriser that runs on the CPU.
+  static bool IsSoftwareRenderer(std::string_view renderer);
   bool IsGles() const { return gles_; }
   // The 3D scene pass (the first draw pass); nullptr when its shaders could not be built.
   Renderer3D* Scene3D() const { return renderer_.get(); }
@@ -70,12 +79,19 @@ class SdlBackend : public Backend {
   Vec2 FromWindow(float x, float y) const;
   bool WriteScreenshot();
   void ApplySwapInterval(bool verticalSync);
+  // Binds the multisampled target at the drawable's size, making it on first use or after a
+  // resize; false (and multisampling off from then on) when the driver cannot make it.
+  bool BindSceneTarget();
+  void ReleaseSceneTarget();
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool videoStarted_ = false;
   bool gles_ = false;
   std::string contextDescription_;
+  int samples_ = 0;
+  unsigned sceneFramebuffer_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+  int sceneWidth_ = 0, sceneHeight_ = 0;
   ScreenInfo screen_;
   bool quit_ = false;
 
