@@ -336,47 +336,80 @@ std::unique_ptr<Renderer3D> Renderer3D::Create(bool gles, std::string* error) {
   return renderer;
 }
 
-bool Renderer3D::Build(bool gles, std::string* error) {
-  mesh_.id = LinkProgram(gles, "shape", kMeshVertex, kMeshFragment, error);
-  if (!mesh_.id) return false;
-  sky_.id = LinkProgram(gles, "sky", kSkyVertex, kSkyFragment, error);
-  if (!sky_.id) return false;
-  shadow_.id = LinkProgram(gles, "shadow", kShadowVertex, kShadowFragment, error);
-  if (!shadow_.id) return false;
-  particle_.id = LinkProgram(gles, "particle", kParticleVertex, kParticleFragment, error);
-  if (!particle_.id) return false;
-
+bool Renderer3D::BuildProgram(Program which, std::string* error) {
   auto at = [](GLuint program, const char* name) { return glGetUniformLocation(program, name); };
-  mesh_.viewProjection = at(mesh_.id, "uViewProjection");
-  mesh_.cameraPosition = at(mesh_.id, "uCameraPosition");
-  mesh_.sunDirection = at(mesh_.id, "uSunDirection");
-  mesh_.sunColor = at(mesh_.id, "uSunColor");
-  mesh_.skyAmbient = at(mesh_.id, "uSkyAmbient");
-  mesh_.groundAmbient = at(mesh_.id, "uGroundAmbient");
-  mesh_.rimColor = at(mesh_.id, "uRimColor");
-  mesh_.fogColor = at(mesh_.id, "uFogColor");
-  mesh_.fogRange = at(mesh_.id, "uFogRange");
-  sky_.forward = at(sky_.id, "uForward");
-  sky_.right = at(sky_.id, "uRight");
-  sky_.up = at(sky_.id, "uUp");
-  sky_.top = at(sky_.id, "uTop");
-  sky_.horizon = at(sky_.id, "uHorizon");
-  sky_.bottom = at(sky_.id, "uBottom");
-  sky_.spread = at(sky_.id, "uSpread");
-  sky_.sunDirection = at(sky_.id, "uSunDirection");
-  sky_.sunColor = at(sky_.id, "uSunColor");
-  shadow_.viewProjection = at(shadow_.id, "uViewProjection");
-  shadow_.cameraPosition = at(shadow_.id, "uCameraPosition");
-  shadow_.fogRange = at(shadow_.id, "uFogRange");
-  shadow_.shadowColor = at(shadow_.id, "uShadowColor");
-  particle_.viewProjection = at(particle_.id, "uViewProjection");
-  particle_.cameraPosition = at(particle_.id, "uCameraPosition");
-  particle_.cameraRight = at(particle_.id, "uCameraRight");
-  particle_.cameraUp = at(particle_.id, "uCameraUp");
-  particle_.fogRange = at(particle_.id, "uFogRange");
-  particle_.fogColor = at(particle_.id, "uFogColor");
-  particle_.additive = at(particle_.id, "uAdditive");
+  switch (which) {
+    case Program::Shape:
+      mesh_.id = LinkProgram(gles_, "shape", kMeshVertex, kMeshFragment, error);
+      if (!mesh_.id) return false;
+      mesh_.viewProjection = at(mesh_.id, "uViewProjection");
+      mesh_.cameraPosition = at(mesh_.id, "uCameraPosition");
+      mesh_.sunDirection = at(mesh_.id, "uSunDirection");
+      mesh_.sunColor = at(mesh_.id, "uSunColor");
+      mesh_.skyAmbient = at(mesh_.id, "uSkyAmbient");
+      mesh_.groundAmbient = at(mesh_.id, "uGroundAmbient");
+      mesh_.rimColor = at(mesh_.id, "uRimColor");
+      mesh_.fogColor = at(mesh_.id, "uFogColor");
+      mesh_.fogRange = at(mesh_.id, "uFogRange");
+      return true;
+    case Program::Shadow:
+      shadow_.id = LinkProgram(gles_, "shadow", kShadowVertex, kShadowFragment, error);
+      if (!shadow_.id) return false;
+      shadow_.viewProjection = at(shadow_.id, "uViewProjection");
+      shadow_.cameraPosition = at(shadow_.id, "uCameraPosition");
+      shadow_.fogRange = at(shadow_.id, "uFogRange");
+      shadow_.shadowColor = at(shadow_.id, "uShadowColor");
+      return true;
+    case Program::Sky:
+      sky_.id = LinkProgram(gles_, "sky", kSkyVertex, kSkyFragment, error);
+      if (!sky_.id) return false;
+      sky_.forward = at(sky_.id, "uForward");
+      sky_.right = at(sky_.id, "uRight");
+      sky_.up = at(sky_.id, "uUp");
+      sky_.top = at(sky_.id, "uTop");
+      sky_.horizon = at(sky_.id, "uHorizon");
+      sky_.bottom = at(sky_.id, "uBottom");
+      sky_.spread = at(sky_.id, "uSpread");
+      sky_.sunDirection = at(sky_.id, "uSunDirection");
+      sky_.sunColor = at(sky_.id, "uSunColor");
+      return true;
+    case Program::Particle:
+      particle_.id = LinkProgram(gles_, "particle", kParticleVertex, kParticleFragment, error);
+      if (!particle_.id) return false;
+      particle_.viewProjection = at(particle_.id, "uViewProjection");
+      particle_.cameraPosition = at(particle_.id, "uCameraPosition");
+      particle_.cameraRight = at(particle_.id, "uCameraRight");
+      particle_.cameraUp = at(particle_.id, "uCameraUp");
+      particle_.fogRange = at(particle_.id, "uFogRange");
+      particle_.fogColor = at(particle_.id, "uFogColor");
+      particle_.additive = at(particle_.id, "uAdditive");
+      return true;
+  }
+  return false;
+}
 
+bool Renderer3D::HasProgram(Program which) const {
+  switch (which) {
+    case Program::Shape: return mesh_.id != 0;
+    case Program::Shadow: return shadow_.id != 0;
+    case Program::Sky: return sky_.id != 0;
+    case Program::Particle: return particle_.id != 0;
+  }
+  return false;
+}
+
+bool Renderer3D::EnsureProgram(Program which) {
+  if (HasProgram(which)) return true;
+  if (broken_) return false;
+  std::string error;
+  if (BuildProgram(which, &error)) return true;
+  Log::Error("The 3D scene will not be drawn: " + error);
+  broken_ = true;
+  return false;
+}
+
+bool Renderer3D::Build(bool gles, std::string* error) {
+  gles_ = gles;
   glGenVertexArrays(1, &emptyVao_);
   glGenBuffers(1, &instanceBuffer_);
 
@@ -726,6 +759,15 @@ void Renderer3D::Draw(Engine& engine, const ScreenInfo& screen) {
   stats_ = FrameStats{};
   ++frame_;
   if (frame_ % kPruneInterval == 0) PruneCustomMeshes();
+  // From the second frame on, one program not yet needed is built per frame, so that the
+  // first frame does not wait for them and the later ones do not wait for all at once.
+  if (frame_ > 1 && !broken_)
+    for (Program p : {Program::Shape, Program::Shadow, Program::Sky, Program::Particle})
+      if (!HasProgram(p)) {
+        EnsureProgram(p);
+        break;
+      }
+  if (broken_) return;
   const Camera* camera = Camera::Main();
   if (!camera || screen.width <= 0 || screen.height <= 0) return;
 
@@ -752,6 +794,13 @@ void Renderer3D::Draw(Engine& engine, const ScreenInfo& screen) {
     (blend == ParticleEffectSettings::Blend::Additive ? additive_ : alpha_)
         .push_back({Vec4(p.position, p.size), p.color});
   });
+
+  // The programs this frame draws with, built now if they were not yet.
+  if ((!active_.empty() && !EnsureProgram(Program::Shape)) ||
+      (!shadows_.empty() && !EnsureProgram(Program::Shadow)) ||
+      (foundSky_ && !EnsureProgram(Program::Sky)) ||
+      ((!additive_.empty() || !alpha_.empty()) && !EnsureProgram(Program::Particle)))
+    return;
 
   const SceneLighting& lighting = foundLighting_ ? *foundLighting_ : defaultLighting_;
 
@@ -791,18 +840,20 @@ void Renderer3D::Draw(Engine& engine, const ScreenInfo& screen) {
   glCullFace(GL_BACK);
   glFrontFace(mirrored ? GL_CW : GL_CCW);
 
-  glUseProgram(mesh_.id);
-  glUniformMatrix4fv(mesh_.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
-  SetVec3(mesh_.cameraPosition, position);
-  SetVec3(mesh_.sunDirection, sun);
-  SetColor(mesh_.sunColor, sunColor);
-  SetColor(mesh_.skyAmbient, lighting.skyAmbient);
-  SetColor(mesh_.groundAmbient, lighting.groundAmbient);
-  SetColor(mesh_.rimColor, lighting.rimColor * std::max(lighting.rimStrength, 0.0f));
-  SetColor(mesh_.fogColor, fogColor);
-  glUniform2f(mesh_.fogRange, fogRange.x, fogRange.y);
-  DrawBatches(false);
-  glDisable(GL_CULL_FACE);
+  if (!active_.empty()) {
+    glUseProgram(mesh_.id);
+    glUniformMatrix4fv(mesh_.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+    SetVec3(mesh_.cameraPosition, position);
+    SetVec3(mesh_.sunDirection, sun);
+    SetColor(mesh_.sunColor, sunColor);
+    SetColor(mesh_.skyAmbient, lighting.skyAmbient);
+    SetColor(mesh_.groundAmbient, lighting.groundAmbient);
+    SetColor(mesh_.rimColor, lighting.rimColor * std::max(lighting.rimStrength, 0.0f));
+    SetColor(mesh_.fogColor, fogColor);
+    glUniform2f(mesh_.fogRange, fogRange.x, fogRange.y);
+    DrawBatches(false);
+    glDisable(GL_CULL_FACE);
+  }
 
   // Shadows darken what is already on the ground; they never write depth.
   glDepthMask(GL_FALSE);
@@ -850,9 +901,11 @@ void Renderer3D::Draw(Engine& engine, const ScreenInfo& screen) {
   // See-through shapes over everything solid, without hiding each other.
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(mesh_.id);
-  DrawBatches(true);
-  glDisable(GL_CULL_FACE);
+  if (!active_.empty()) {
+    glUseProgram(mesh_.id);
+    DrawBatches(true);
+    glDisable(GL_CULL_FACE);
+  }
 
   if (!additive_.empty() || !alpha_.empty()) {
     glUseProgram(particle_.id);

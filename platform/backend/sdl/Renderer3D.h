@@ -34,8 +34,11 @@ class Renderer3D {
     int particles = 0;       // billboards drawn
   };
 
-  // Compiles the shaders for the current context (`gles`: GLES 3.0 rather than GL 3.3 core);
-  // nullptr with the compiler's message when that fails.
+  // Sets up the buffers for the current context (`gles`: GLES 3.0 rather than GL 3.3 core);
+  // nullptr with the reason when that fails. The shader programs are built later: each when
+  // a frame first needs it, and from the second frame on one a frame until all are, so the
+  // first frame (a loading screen without 3D) does not wait for them. A program that does not
+  // build is logged once and the scene is not drawn from then on.
   static std::unique_ptr<Renderer3D> Create(bool gles, std::string* error);
   Renderer3D(const Renderer3D&) = delete;
   Renderer3D& operator=(const Renderer3D&) = delete;
@@ -104,8 +107,14 @@ class Renderer3D {
     int viewProjection, cameraPosition, cameraRight, cameraUp, fogRange, fogColor, additive;
   };
 
+  enum class Program { Shape, Shadow, Sky, Particle };
+
   Renderer3D() = default;
   bool Build(bool gles, std::string* error);
+  bool BuildProgram(Program which, std::string* error);
+  bool HasProgram(Program which) const;
+  // Builds the program unless it exists; false when it (or an earlier one) did not build.
+  bool EnsureProgram(Program which);
   void Collect(const SceneObject& object, int character);
   void AddShape(const Shape& shape, int character);
   GpuMesh* PrimitiveMesh(const Shape& shape, PrimitiveMeshes::Detail detail);
@@ -117,6 +126,8 @@ class Renderer3D {
   void PruneCustomMeshes();
   void ResetFrame();
 
+  bool gles_ = false;
+  bool broken_ = false;  // a program did not build: nothing is drawn
   MeshProgram mesh_;
   SkyProgram sky_;
   ShadowProgram shadow_;
