@@ -380,7 +380,7 @@ TEST_P(RenderUiSpriteTest, EachSpriteIsASilhouetteInsideItsRectangle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sprites, RenderUiSpriteTest,
-                         ::testing::Values("coin", "heart", "fist", "arrow", "lock", "hand"));
+                         ::testing::Values("coin", "heart", "fist", "arrow", "lock", "hand", "gear"));
 
 TEST_F(RenderUiTest, TheCoinIsGoldAndAnUnknownSpriteDrawsThePlainShape) {
   SceneObject& canvas = MakeCanvas();
@@ -397,6 +397,18 @@ TEST_F(RenderUiTest, TheCoinIsGoldAndAnUnknownSpriteDrawsThePlainShape) {
   EXPECT_GT(face.r, face.g);
   EXPECT_TRUE(At(21, 101).IsBackdrop()) << "the coin is round";
   EXPECT_EQ(Count(Drawn, Rect{130, 100, 96, 96}), 96 * 96);
+}
+
+TEST_F(RenderUiTest, TheGearHasTeethRoundItsRimAndAHoleInTheMiddle) {
+  SceneObject& canvas = MakeCanvas();
+  Image& gear = Child(canvas, "Gear", Rect{130, 100, 96, 96}).AddComponent<Image>();
+  gear.SetSprite("gear");
+  Render("gear");
+  // Centre (178, 148), 48 pixels to the edge of the rectangle.
+  EXPECT_TRUE(At(178, 148).IsBackdrop()) << "the hole";
+  EXPECT_FALSE(At(178 + 41, 148).IsBackdrop()) << "a tooth, straight right";
+  EXPECT_TRUE(At(178 + 38, 148 + 16).IsBackdrop()) << "the gap between two teeth";
+  EXPECT_FALSE(At(178 + 27, 148 + 11).IsBackdrop()) << "the wheel under that gap";
 }
 
 // ---------------------------------------------------------------- input field

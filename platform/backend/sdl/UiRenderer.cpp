@@ -41,7 +41,7 @@ constexpr Color kFocusRingColor{0.30f, 0.65f, 1.0f, 0.95f};
 // Shape kinds the fragment shader understands.
 enum Kind : int { kGlyph = 0, kBox = 1, kCircle = 2, kRing = 3, kFirstSprite = 10 };
 
-constexpr std::array<std::string_view, 6> kSprites = {"coin", "heart", "fist", "arrow", "lock", "hand"};
+constexpr std::array<std::string_view, 7> kSprites = {"coin", "heart", "fist", "arrow", "lock", "hand", "gear"};
 
 int SpriteIndex(std::string_view name) {
   for (std::size_t i = 0; i < kSprites.size(); ++i)
@@ -194,13 +194,25 @@ vec4 hand(vec2 q, float w) {
   return silhouette(d, detail, w);
 }
 
+// Eight square teeth round a wheel with a hole through the middle and a groove inside the rim.
+vec4 gear(vec2 q, float w) {
+  float r = length(q);
+  const float sector = kTau / 8.0;
+  float a = mod(atan(q.y, q.x) + 0.5 * sector, sector) - 0.5 * sector;
+  vec2 t = r * vec2(cos(a), sin(a));  // the point turned onto the nearest tooth's axis
+  float tooth = sdBox(t - vec2(0.8, 0.0), vec2(0.17, 0.2), 0.06);
+  float d = max(min(r - 0.72, tooth), 0.3 - r);
+  return silhouette(d, abs(r - 0.52) - 0.03, w);
+}
+
 vec4 sprite(int kind, vec2 q, float w) {
   if (kind == 10) return coin(q, w);
   if (kind == 11) return heart(q, w);
   if (kind == 12) return fist(q, w);
   if (kind == 13) return arrow(q, w);
   if (kind == 14) return lock(q, w);
-  return hand(q, w);
+  if (kind == 15) return hand(q, w);
+  return gear(q, w);
 }
 
 // How much of the point the fill amount keeps (1 without a fill).

@@ -23,7 +23,7 @@ class Engine;
 // the frame is built again.
 //
 // Image sprite names the shader draws: "coin", "heart", "fist", "arrow", "lock", "hand" (a
-// pointing finger). The coin has its own golds, tinted by the image colour; the others are
+// pointing finger), "gear" (settings). The coin has its own golds, tinted by the image colour; the others are
 // silhouettes in the image colour with a darker rim. An unknown name draws the plain shape.
 class UiRenderer {
  public:
