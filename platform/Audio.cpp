@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 #include "platform/Log.h"
 #include "platform/SoundSynth.h"
 
@@ -112,6 +114,7 @@ class ClipBatch {
   }
 
   void Lead() {
+    NameThread();
     {
       std::unique_lock lock(mutex_);
       if (!read_) ReadRecipes(lock);
@@ -123,7 +126,10 @@ class ClipBatch {
     const int more = std::min<int>(workers_, static_cast<int>(recipes_.size())) - 1;
     for (int n = 0; n < more; ++n) {
       try {
-        helpers.emplace_back([this] { Work(); });
+        helpers.emplace_back([this] {
+          NameThread();
+          Work();
+        });
       } catch (const std::system_error&) {
         break;
       }
@@ -131,6 +137,9 @@ class ClipBatch {
     Work();
     for (std::thread& t : helpers) t.join();
   }
+
+  // So that the workers are told apart in a debugger or a profile.
+  static void NameThread() { pthread_setname_np(pthread_self(), "fl-clips"); }
 
   // Takes the next clip no one has begun until none is left or the batch is stopped.
   void Work() {
