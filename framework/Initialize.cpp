@@ -75,6 +75,9 @@ void Initialize::Init() {
     return;
   }
   SA::Init = this;
+  // The game scene is built from most of the content; reading it ahead on other threads
+  // takes the reading off the frame that builds it.
+  fl::Resources::ReadAheadAll();
   Owner().GetTransform().SetParent(nullptr, true);
   engine.KeepAcrossLoads(Owner());
   SA::Hide::Initialize();

@@ -25,8 +25,18 @@ public:
     static std::optional<std::filesystem::path> PathOf(std::string_view name);
 
     static bool Exists(std::string_view name);
-    // Reads and parses <content>/<name>.json; on failure says which file and why.
+    // Reads and parses <content>/<name>.json; on failure says which file and why. Safe to
+    // call from several threads.
     static std::optional<nlohmann::json> LoadJson(std::string_view name, std::string* error);
+
+    // Starts reading and parsing every content file on a few worker threads, so that the
+    // loads that follow (the game scene is built from most of them) find them ready. Each
+    // file read ahead serves the first load of it, when the file has not changed since;
+    // later loads read it again. A load of a file no worker has begun reads it itself, so
+    // no load waits longer than reading its own file. Again for the same folder does nothing.
+    static void ReadAheadAll();
+    // How many files read ahead are still waiting for their first load.
+    static int ReadAheadWaiting();
 };
 
 }  // namespace fl

@@ -168,7 +168,7 @@ std::optional<std::vector<std::uint8_t>> Storage::ReadAll(const fs::path& path,
 std::optional<std::string> Storage::ReadText(const fs::path& path, std::string* error) {
     auto bytes = ReadAll(path, error);
     if (!bytes) return std::nullopt;
-    return std::string(bytes->begin(), bytes->end());
+    return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }
 
 bool Storage::AtomicReplace(const fs::path& target, std::span<const std::uint8_t> bytes,

@@ -1,4 +1,6 @@
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,64 @@ TEST_F(ResourcesTest, ContentFolderFallsBackToEnvironmentThenBuildDefault) {
     }
     test::ScopedEnv unset("FISTLINE_CONTENT", nullptr);
     EXPECT_EQ(Resources::ContentFolder(), fs::path(FL_DEFAULT_CONTENT_DIR));
+}
+
+TEST_F(ResourcesTest, AFileReadAheadServesItsFirstLoadAndLaterLoadsReadItAgain) {
+    Resources::ReadAheadAll();
+    EXPECT_EQ(Resources::ReadAheadWaiting(), 3);
+    std::string error;
+    auto first = Resources::LoadJson("Levels/Level 7", &error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_EQ((*first)["enemies"], 12);
+    EXPECT_EQ(Resources::ReadAheadWaiting(), 2);
+    Write(content / "Levels" / "Level 7.json", R"({"enemies": 13})");
+    auto again = Resources::LoadJson("Levels/Level 7", &error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ((*again)["enemies"], 13);
+    Resources::ReadAheadAll();
+    EXPECT_EQ(Resources::ReadAheadWaiting(), 2) << "again for the same folder does nothing";
+}
+
+TEST_F(ResourcesTest, AFileChangedAfterTheReadAheadStartedIsReadAgain) {
+    Resources::ReadAheadAll();
+    // Whether a worker has read the old text yet or not, the load sees the new one.
+    Write(content / "SettingsData.json", R"({"otherSettings": {"fadeTime": 0.25}})");
+    std::string error;
+    auto settings = Resources::LoadJson("SettingsData", &error);
+    ASSERT_TRUE(settings) << error;
+    EXPECT_EQ((*settings)["otherSettings"]["fadeTime"], 0.25);
+}
+
+TEST_F(ResourcesTest, AFileReadAheadFailsWithTheMessageOfAPlainLoad) {
+    std::string plain;
+    ASSERT_FALSE(Resources::LoadJson("Broken", &plain));
+    Resources::ReadAheadAll();
+    std::string ahead;
+    EXPECT_FALSE(Resources::LoadJson("Broken", &ahead));
+    EXPECT_EQ(ahead, plain);
+}
+
+TEST_F(ResourcesTest, ChangingTheContentFolderDropsWhatWasReadAhead) {
+    Resources::ReadAheadAll();
+    Resources::SetContentFolder(folder.Path());
+    EXPECT_EQ(Resources::ReadAheadWaiting(), 0);
+    EXPECT_FALSE(Resources::LoadJson("SettingsData", nullptr)) << "not served from the old folder";
+    EXPECT_TRUE(Resources::LoadJson("secret", nullptr));
+}
+
+TEST_F(ResourcesTest, LoadsFromSeveralThreadsDuringTheReadAheadEachGetTheirFile) {
+    for (int i = 0; i < 40; ++i) Write(content / ("File " + std::to_string(i) + ".json"), "{\"n\": " + std::to_string(i) + "}");
+    Resources::ReadAheadAll();
+    std::vector<int> seen(40, -1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = t; i < 40; i += 4)
+                if (auto j = Resources::LoadJson("File " + std::to_string(i), nullptr)) seen[i] = (*j)["n"];
+        });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(seen[i], i);
+    EXPECT_EQ(Resources::ReadAheadWaiting(), 3);
 }
 
 const json kSettings = json::parse(R"({
