@@ -146,11 +146,13 @@ std::optional<std::vector<std::uint8_t>> Storage::ReadAll(const fs::path& path,
         SetError(error, "cannot read " + path.string() + ": " + ErrnoText(EISDIR));
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes;
-    if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t buffer[65536];
+    // Read straight into the result; one byte more than the size the file had, so that the
+    // end shows without growing it (a file that grew meanwhile is read whole all the same).
+    std::vector<std::uint8_t> bytes(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
+    std::size_t used = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             int err = errno;
@@ -159,9 +161,10 @@ std::optional<std::vector<std::uint8_t>> Storage::ReadAll(const fs::path& path,
             return std::nullopt;
         }
         if (n == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
+        used += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    bytes.resize(used);
     return bytes;
 }
 

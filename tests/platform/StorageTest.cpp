@@ -89,6 +89,26 @@ TEST_F(StorageTest, ReadingAMissingFileSaysWhich) {
     EXPECT_FALSE(Storage::ReadText(folder.Path(), &error));  // a folder is not a file
 }
 
+class ReadBack : public StorageTest, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ReadBack, GivesEveryByteOfTheFile) {
+    std::vector<std::uint8_t> bytes(GetParam());
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    const fs::path target = folder / "file.bin";
+    ASSERT_TRUE(Storage::AtomicReplace(target, std::span<const std::uint8_t>(bytes)));
+    EXPECT_EQ(Storage::ReadAll(target), bytes);
+    EXPECT_EQ(Storage::ReadText(target)->size(), bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReadBack, testing::Values(0, 1, 65535, 65536, 65537, 300000));
+
+TEST_F(StorageTest, AFileThatGivesMoreThanItsSizeSaysIsReadWhole) {
+    // Kernel files report a size of 0 and still have contents.
+    auto text = Storage::ReadText("/proc/self/status");
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("Name:"), std::string::npos);
+}
+
 TEST_F(StorageTest, AtomicReplaceWritesNewAndReplacesOldFiles) {
     fs::path target = folder / "save.json";
     std::string error;
