@@ -74,18 +74,26 @@ struct FileIdentity {
     }
 };
 
-// The content files of one folder, read and parsed by a few worker threads in path order.
-// Workers hold no reference to the batch; its destructor stops and joins them.
+// The content files of one folder, read and parsed by a few worker threads, largest first:
+// a load that comes before the workers reach its file reads it itself, which costs least
+// for the small ones. Workers hold no reference to the batch; its destructor stops and
+// joins them.
 class ReadAhead {
 public:
     explicit ReadAhead(fs::path folder) : folder_(std::move(folder)) {
+        std::vector<std::pair<std::uintmax_t, std::string>> found;
         std::error_code ec;
         for (fs::recursive_directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code typeError;
-            if (it->path().extension() == ".json" && it->is_regular_file(typeError))
-                paths_.push_back(it->path().string());
+            if (it->path().extension() != ".json" || !it->is_regular_file(typeError)) continue;
+            std::error_code sizeError;
+            const std::uintmax_t size = it->file_size(sizeError);
+            found.emplace_back(sizeError ? 0 : size, it->path().string());
         }
-        std::sort(paths_.begin(), paths_.end());
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        for (auto& f : found) paths_.push_back(std::move(f.second));
         files_.resize(paths_.size());
         for (std::size_t i = 0; i < paths_.size(); ++i) index_.emplace(paths_[i], i);
         const unsigned cores = std::thread::hardware_concurrency();
