@@ -336,6 +336,8 @@ TEST_F(SceneCombatTest, EnemyPunchesAlternateAndStillShakeAndPulseAgainstAnImmor
 
 TEST_F(SceneCombatTest, BeatingTheFirstEnemyAdvancesTheIndexAndSendsTheFighterOn) {
   StartLevel();
+  // The fighter starts in front of its first enemy without a run, so that enemy's bar is up.
+  EXPECT_TRUE(UIManager::scr->enemyBar->ActiveSelf());
   Player().SetImmortal();
   EnemyManager& queue = *EnemyManager::scr;
   EnemyController* first = Enemy();
