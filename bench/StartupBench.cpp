@@ -151,7 +151,8 @@ void BM_StartupInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupInProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 
-// The synthesis of the game's sound clips, which the program does before the engine starts.
+// The synthesis of every one of the game's sound clips on the clip workers, as a direct load
+// makes them. The program makes them in the background and a lookup waits only for its own.
 void BM_StartupClipSynthesis(benchmark::State& state) {
   fl::Log::SetStderr(false);
   for (auto _ : state) {
