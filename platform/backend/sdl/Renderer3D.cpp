@@ -72,7 +72,8 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vEmissive;
-out float vUnlit;
+flat out float vUnlit;
+flat out float vShininess;
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
@@ -84,6 +85,8 @@ void main() {
   vColor = aFlags.y > 0.5 ? aBaseColor * aColor : aBaseColor;
   vEmissive = aEmissive;
   vUnlit = aFlags.x;
+  // Per shape, not per pixel: the specular exponent from the smoothness.
+  vShininess = exp2(2.0 + 6.0 * aEmissive.a);
   gl_Position = uViewProjection * world;
 }
 )";
@@ -93,7 +96,8 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec4 vEmissive;
-in float vUnlit;
+flat in float vUnlit;
+flat in float vShininess;
 uniform vec3 uCameraPosition;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
@@ -106,14 +110,15 @@ out vec4 fragColor;
 void main() {
   vec3 base = vColor.rgb;
   vec3 toEye = uCameraPosition - vWorld;
-  float distance = length(toEye);
+  float inverseDistance = inversesqrt(max(dot(toEye, toEye), 1e-10));
+  float distance = dot(toEye, toEye) * inverseDistance;
   vec3 color;
   if (vUnlit > 0.5) {
     color = base + vEmissive.rgb;
   } else {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    vec3 v = toEye / max(distance, 1e-5);
+    vec3 v = toEye * inverseDistance;
     float ndl = dot(n, uSunDirection);
     // Wrapped, smoothed diffuse: the terminator is soft and the shadow side never goes flat.
     float wrap = clamp((ndl + 0.5) / 1.5, 0.0, 1.0);
@@ -121,11 +126,10 @@ void main() {
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
     float smoothness = vEmissive.a;
     vec3 h = normalize(uSunDirection + v);
-    float shininess = exp2(2.0 + 6.0 * smoothness);
-    float spec = pow(max(dot(n, h), 0.0), shininess) * smoothness * 0.45 *
+    float spec = pow(max(dot(n, h), 0.0), vShininess) * smoothness * 0.45 *
                  clamp(ndl * 3.0 + 0.3, 0.0, 1.0);
-    float facing = clamp(dot(n, v), 0.0, 1.0);
-    float rim = pow(1.0 - facing, 3.0) * (0.6 + 0.4 * clamp(n.y + 0.5, 0.0, 1.0));
+    float away = 1.0 - clamp(dot(n, v), 0.0, 1.0);
+    float rim = away * away * away * (0.6 + 0.4 * clamp(n.y + 0.5, 0.0, 1.0));
     color = base * (ambient + uSunColor * diffuse) + uSunColor * spec +
             uRimColor * rim * (0.4 + 0.6 * base) + vEmissive.rgb;
     // A soft shoulder instead of clipping, so bright lit faces keep their colour.
