@@ -384,12 +384,17 @@ bool BuildUpgrade(fl::Scene& scene, fl::SceneObject& object, const fl::ContentRe
   button.txtLevel = &PartText(scene, object, "Level", fl::Vec2(0.0f, 0.64f), fl::Vec2(1.0f, 0.8f), "", 24, white,
                                 TextType::t4);
   button.txtValueNow =
-      &PartText(scene, object, "Value Now", fl::Vec2(0.0f, 0.4f), fl::Vec2(0.42f, 0.62f), "", 24, white, TextType::t4);
+      &PartText(scene, object, "Value Now", fl::Vec2(0.03f, 0.4f), fl::Vec2(0.41f, 0.62f), "", 24, white, TextType::t4);
   fl::Text& arrow = PartText(scene, object, "Arrow", fl::Vec2(0.42f, 0.4f), fl::Vec2(0.58f, 0.62f), ">", 26, white,
                              TextType::t4);
   button.arrow = &arrow.Owner();
   button.txtValueNext =
-      &PartText(scene, object, "Value Next", fl::Vec2(0.58f, 0.4f), fl::Vec2(1.0f, 0.62f), "", 24, white, TextType::t4);
+      &PartText(scene, object, "Value Next", fl::Vec2(0.59f, 0.4f), fl::Vec2(0.97f, 0.62f), "", 24, white, TextType::t4);
+  // Values grow to six figures and more; they shrink to their slot rather than run into the arrow.
+  for (fl::Text* value : {button.txtValueNow, button.txtValueNext}) {
+    value->SetBestFit(true);
+    value->SetBestFitSizes(12, 24);
+  }
   button.txtValueNowMax =
       &PartText(scene, object, "Value Max", fl::Vec2(0.0f, 0.4f), fl::Vec2(1.0f, 0.62f), "", 26, white, TextType::t4);
   button.txtValueNowMax->SetEnabled(false);
