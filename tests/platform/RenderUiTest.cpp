@@ -527,6 +527,51 @@ TEST_F(RenderUiTest, WorldSpaceCanvasesAreHiddenBehindNearerDepth) {
   EXPECT_FALSE(At(kW / 2 - 10, kH / 2).Near(red)) << "behind the near half";
 }
 
+TEST_F(RenderUiTest, SpritesAndRadialFillsAreDrawnByTheirOwnCallsAndStillShow) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> images;  // "box", a sprite name, or "radial"
+    int drawCalls;
+  };
+  const std::vector<Case> cases = {
+      {"plain only", {"box", "box", "box"}, 1},
+      {"sprites together", {"box", "coin", "heart"}, 2},
+      {"sprite between plain", {"box", "fist", "box"}, 3},
+      {"radial fill between plain", {"box", "radial", "box"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_.reset();  // one engine at a time
+    engine_ = std::make_unique<Engine>(*backend_);
+    SceneObject& canvas = MakeCanvas();
+    std::vector<Rect> rects;
+    for (size_t i = 0; i < c.images.size(); ++i) {
+      const Rect r{10.0f + 75.0f * static_cast<float>(i), 100, 64, 64};
+      rects.push_back(r);
+      Image& image = Child(canvas, "Image", r).AddComponent<Image>();
+      image.SetColor(Color(0.9f, 0.9f, 0.9f, 1.0f));
+      if (std::string(c.images[i]) == "radial") {
+        image.SetFill(Image::FillMethod::Radial360);
+        image.SetFillAmount(0.5f);
+      } else if (std::string(c.images[i]) != "box") {
+        image.SetSprite(c.images[i]);
+      }
+    }
+    auto renderer = std::make_shared<UiRenderer>(backend_->IsGles());
+    backend_->AddDrawPass([renderer](Engine& engine, const ScreenInfo& screen) { renderer->Draw(engine, screen); });
+    Render();
+    EXPECT_EQ(renderer->LastFrame().drawCalls, c.drawCalls);
+    for (size_t i = 0; i < rects.size(); ++i) {
+      const float share = static_cast<float>(Count(Drawn, rects[i])) / (rects[i].width * rects[i].height);
+      if (std::string(c.images[i]) == "box")
+        EXPECT_GT(share, 0.95f) << i;
+      else
+        EXPECT_LT(share, 0.9f) << i << ": drawn as a plain box";
+      EXPECT_GT(share, 0.2f) << i;
+    }
+  }
+}
+
 TEST_F(RenderUiTest, AnOverlayCanvasOfImagesAndTextsIsOneDrawCall) {
   SceneObject& canvas = MakeCanvas();
   for (int i = 0; i < 5; ++i) {

@@ -81,6 +81,9 @@ void main() {
 
 // Distances are in the units of the point; `w` is the size of one pixel in those units, so
 // every edge is anti-aliased over one pixel on screen whatever the scale or perspective.
+// Built twice: with SPRITES defined it also draws the sprites and radial fills. A rasteriser
+// on the CPU runs every branch of a shader for every pixel, so the quads that need neither
+// (nearly all) are drawn by the program without that code.
 const char* kFragmentBody = R"(
 in vec2 vLocal;
 in vec4 vColor;
@@ -118,6 +121,7 @@ float sdTriangle(vec2 p, vec2 a, vec2 b, vec2 c) {
   return inside ? -d : d;
 }
 
+#ifdef SPRITES
 // A flat sprite: the silhouette in full colour with a darker rim and darker detail lines.
 vec4 silhouette(float d, float detail, float w) {
   float shade = mix(0.6, 1.0, cover(d + 0.1, w));
@@ -214,6 +218,7 @@ vec4 sprite(int kind, vec2 q, float w) {
   if (kind == 15) return hand(q, w);
   return gear(q, w);
 }
+#endif
 
 // How much of the point the fill amount keeps (1 without a fill).
 float fillMask(vec2 p, vec2 h, vec2 fw, float pw) {
@@ -228,6 +233,7 @@ float fillMask(vec2 p, vec2 h, vec2 fw, float pw) {
     if (origin == 1) t = 1.0 - t;
     return clamp((amount - t) / tw + 0.5, 0.0, 1.0);
   }
+#ifdef SPRITES
   vec2 start = origin == 0 ? vec2(0.0, -1.0) : origin == 1 ? vec2(1.0, 0.0)
              : origin == 2 ? vec2(0.0, 1.0) : vec2(-1.0, 0.0);
   float a = atan(cross2(start, p), dot(start, p));  // counter-clockwise from the start
@@ -236,6 +242,9 @@ float fillMask(vec2 p, vec2 h, vec2 fw, float pw) {
   float t = a / kTau;
   float tw = max(pw / (kTau * max(length(p), 1e-4)), 1e-6);
   return clamp((amount - t) / tw + 0.5, 0.0, 1.0) * clamp(t / tw + 0.5, 0.0, 1.0);
+#else
+  return 1.0;  // radial fills are drawn by the sprite program
+#endif
 }
 
 void main() {
@@ -260,9 +269,11 @@ void main() {
       float d = sdBox(p, h, clamp(vShape.z, 0.0, m));
       c.a *= cover(abs(d - 0.5 * t) - 0.5 * t, pw);
     } else {
+#ifdef SPRITES
       vec4 s = sprite(kind, p / m, pw / m);
       c.rgb *= s.rgb;
       c.a *= s.a * fillMask(p, h, fw, pw);
+#endif
     }
   }
   fragColor = c;
@@ -313,8 +324,13 @@ struct Placement {
 struct UiRenderer::Impl {
   bool gles = false;
   bool ready = false;
-  GLuint program = 0, vao = 0, vbo = 0, ibo = 0, atlas = 0;
-  GLint viewProjLocation = -1;
+  GLuint vao = 0, vbo = 0, ibo = 0, atlas = 0;
+  // The plain program (index 0) and the one with sprites and radial fills (1), built when a
+  // frame first needs it or on the second frame, whichever comes first.
+  GLuint programs[2] = {0, 0};
+  GLint viewProjLocations[2] = {-1, -1};
+  bool spriteProgramFailed = false;
+  long long frames = 0;
   std::size_t vboBytes = 0;
   std::size_t iboQuads = 0;
 
@@ -324,6 +340,7 @@ struct UiRenderer::Impl {
     bool world = false;
     const Camera* camera = nullptr;
     Mat4 viewProj{1.0f};
+    bool sprites = false;  // drawn with the sprite program
   };
 
   std::vector<UiSystem::DrawItem> items;
@@ -348,11 +365,15 @@ struct UiRenderer::Impl {
   Camera* mainCamera = nullptr;
 
   bool Init();
+  // Compiles and links one of the two programs; 0 with the reason logged when that fails.
+  GLuint BuildProgram(bool sprites);
   void Release();
   void Build(Engine& engine, const ScreenInfo& screen);
   void Submit(const ScreenInfo& screen);
 
   void BeginBatch(bool world, const Camera* camera, const Mat4& viewProj);
+  // The current batch, split when the next quad needs the other program.
+  Batch& BatchFor(bool sprites);
   void Quad(const Mapping& map, Vec2 lo, Vec2 hi, Vec2 centre, Color color, Vec2 half,
             float radius, int kind, const float fill[4]);
   void GlyphQuad(const std::array<Vec3, 4>& corners, const Glyph& g, Color color);
@@ -367,17 +388,20 @@ struct UiRenderer::Impl {
   void ResetAtlas();
 };
 
-bool UiRenderer::Impl::Init() {
-  const std::string header = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+GLuint UiRenderer::Impl::BuildProgram(bool sprites) {
+  const std::string header = std::string(gles ? "#version 300 es\nprecision highp float;\n"
+                                               : "#version 330 core\n") +
+                             (sprites ? "#define SPRITES\n" : "");
+  const char* what = sprites ? "sprite" : "interface";
   std::string log;
   const GLuint vs = Compile(GL_VERTEX_SHADER, header + kVertexBody, &log);
   const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, header + kFragmentBody, &log) : 0;
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
-    Log::Error("Interface drawing is off: a shader did not compile: " + log);
-    return false;
+    Log::Error(fmt::format("Interface drawing: the {} shader did not compile: {}", what, log));
+    return 0;
   }
-  program = glCreateProgram();
+  const GLuint program = glCreateProgram();
   glAttachShader(program, vs);
   glAttachShader(program, fs);
   glLinkProgram(program);
@@ -388,12 +412,23 @@ bool UiRenderer::Impl::Init() {
   if (!linked) {
     char info[1024] = {};
     glGetProgramInfoLog(program, sizeof info, nullptr, info);
-    Log::Error(std::string("Interface drawing is off: the shaders did not link: ") + info);
-    return false;
+    Log::Error(fmt::format("Interface drawing: the {} shaders did not link: {}", what, info));
+    glDeleteProgram(program);
+    return 0;
   }
-  viewProjLocation = glGetUniformLocation(program, "uViewProj");
+  viewProjLocations[sprites ? 1 : 0] = glGetUniformLocation(program, "uViewProj");
   glUseProgram(program);
   glUniform1i(glGetUniformLocation(program, "uAtlas"), 0);
+  glUseProgram(0);
+  return program;
+}
+
+bool UiRenderer::Impl::Init() {
+  programs[0] = BuildProgram(false);
+  if (!programs[0]) {
+    Log::Error("Interface drawing is off");
+    return false;
+  }
 
   glGenVertexArrays(1, &vao);
   glGenBuffers(1, &vbo);
@@ -443,7 +478,8 @@ void UiRenderer::Impl::Release() {
   if (vbo) glDeleteBuffers(1, &vbo);
   if (ibo) glDeleteBuffers(1, &ibo);
   if (vao) glDeleteVertexArrays(1, &vao);
-  if (program) glDeleteProgram(program);
+  for (GLuint program : programs)
+    if (program) glDeleteProgram(program);
 }
 
 int UiRenderer::Impl::FontSlot(const void* handle) {
@@ -534,8 +570,26 @@ void UiRenderer::Impl::BeginBatch(bool world, const Camera* camera, const Mat4& 
   batches.push_back(b);
 }
 
+UiRenderer::Impl::Batch& UiRenderer::Impl::BatchFor(bool sprites) {
+  Batch& last = batches.back();
+  if (last.sprites == sprites) return last;
+  if (last.quads == 0) {
+    last.sprites = sprites;
+    return last;
+  }
+  Batch next = last;
+  next.firstQuad = vertices.size() / 4;
+  next.quads = 0;
+  next.sprites = sprites;
+  batches.push_back(next);
+  return batches.back();
+}
+
 void UiRenderer::Impl::Quad(const Mapping& map, Vec2 lo, Vec2 hi, Vec2 centre, Color color,
                             Vec2 half, float radius, int kind, const float fill[4]) {
+  const bool sprites = kind >= kFirstSprite ||
+                       static_cast<Image::FillMethod>(static_cast<int>(fill[0])) == Image::FillMethod::Radial360;
+  Batch& batch = BatchFor(sprites);
   const Vec2 corners[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
   for (const Vec2& c : corners) {
     const Vec3 p = map(c);
@@ -543,16 +597,17 @@ void UiRenderer::Impl::Quad(const Mapping& map, Vec2 lo, Vec2 hi, Vec2 centre, C
                         color.a, half.x, half.y, radius, static_cast<float>(kind),
                         {fill[0], fill[1], fill[2], fill[3]}});
   }
-  batches.back().quads += 1;
+  batch.quads += 1;
 }
 
 void UiRenderer::Impl::GlyphQuad(const std::array<Vec3, 4>& p, const Glyph& g, Color color) {
   // Lower-left, lower-right, upper-right, upper-left; the atlas holds glyphs top row first.
+  Batch& batch = BatchFor(false);
   const float uv[4][2] = {{g.u0, g.v1}, {g.u1, g.v1}, {g.u1, g.v0}, {g.u0, g.v0}};
   for (int i = 0; i < 4; ++i)
     vertices.push_back({p[i].x, p[i].y, p[i].z, uv[i][0], uv[i][1], color.r, color.g, color.b,
                         color.a, 0.0f, 0.0f, 0.0f, static_cast<float>(kGlyph), {0, 0, 0, 0}});
-  batches.back().quads += 1;
+  batch.quads += 1;
 }
 
 void UiRenderer::Impl::DrawImage(const Image& image, const UiRect& rect, const Mapping& map) {
@@ -802,14 +857,18 @@ void UiRenderer::Impl::Submit(const ScreenInfo& screen) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   glDepthFunc(GL_LEQUAL);
-  glUseProgram(program);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlas);
+  int bound = -1;
   for (const Batch& b : batches) {
     if (b.quads == 0) continue;
+    const int which = b.sprites ? 1 : 0;
+    if (!programs[which]) continue;  // the sprite program did not build
+    if (which != bound) glUseProgram(programs[which]);
+    bound = which;
     if (b.world) glEnable(GL_DEPTH_TEST);
     else glDisable(GL_DEPTH_TEST);
-    glUniformMatrix4fv(viewProjLocation, 1, GL_FALSE, &b.viewProj[0][0]);
+    glUniformMatrix4fv(viewProjLocations[which], 1, GL_FALSE, &b.viewProj[0][0]);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quads * 6), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(b.firstQuad * 6 * sizeof(std::uint32_t)));
     ++stats.drawCalls;
@@ -845,6 +904,13 @@ void UiRenderer::Draw(Engine& engine, const ScreenInfo& screen) {
   d.Build(engine, screen);
   // A full atlas was cleared part-way: glyphs placed before that point at stale texels.
   if (d.atlasResetThisBuild) d.Build(engine, screen);
+  ++d.frames;
+  const bool needed = std::any_of(d.batches.begin(), d.batches.end(),
+                                  [](const Impl::Batch& b) { return b.sprites && b.quads > 0; });
+  if (!d.programs[1] && !d.spriteProgramFailed && (needed || d.frames > 1)) {
+    d.programs[1] = d.BuildProgram(true);
+    d.spriteProgramFailed = d.programs[1] == 0;
+  }
   d.Submit(screen);
 }
 

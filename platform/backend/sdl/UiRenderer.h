@@ -13,7 +13,9 @@ class Engine;
 // Needs the GL context current from construction to destruction (a destructor that runs after
 // the context is gone leaves the GL objects to it). Every frame builds one vertex buffer for
 // the whole interface and draws it in as few calls as the canvases allow: one per run of
-// overlay canvases, one per world-space canvas camera.
+// overlay canvases, one per world-space canvas camera, split where the quads change between
+// plain ones and sprites or radial fills (those are drawn by a second program, built on the
+// second frame or when first needed, so that the others do not run their code).
 //
 // Texts are rasterised with stb_truetype from the text's own font at the size the layout
 // chose times the canvas's pixels per unit, into one shared atlas cached per font, size and
@@ -35,7 +37,8 @@ class UiRenderer {
     int atlasResets = 0;       // times the atlas was full and cleared this frame
   };
 
-  // Compiles the shaders in the context's dialect: GLSL 3.30 core, or 3.00 ES when `gles`.
+  // Compiles the plain program in the context's dialect: GLSL 3.30 core, or 3.00 ES when
+  // `gles`. The sprite program follows later.
   explicit UiRenderer(bool gles);
   ~UiRenderer();
   UiRenderer(const UiRenderer&) = delete;
