@@ -85,8 +85,7 @@ void main() {
   vColor = aFlags.y > 0.5 ? aBaseColor * aColor : aBaseColor;
   vEmissive = aEmissive;
   vUnlit = aFlags.x;
-  // Per shape, not per pixel: the specular exponent from the smoothness.
-  vShininess = exp2(2.0 + 6.0 * aEmissive.a);
+  vShininess = aFlags.z;
   gl_Position = uViewProjection * world;
 }
 )";
@@ -648,8 +647,9 @@ void Renderer3D::AddShape(const Shape& shape, int character) {
   instance.model = model;
   instance.color = m.baseColor;
   instance.emissive = Vec4(Vec3(m.emissive), std::clamp(m.smoothness, 0.0f, 1.0f));
+  // The specular exponent is worked out here, once per shape rather than per vertex or pixel.
   instance.flags = Vec4(m.unlit ? 1.0f : 0.0f, m.useVertexColors && gpu->hasColors ? 1.0f : 0.0f,
-                        0.0f, 0.0f);
+                        std::exp2(2.0f + 6.0f * instance.emissive.a), 0.0f);
   (m.baseColor.a < 0.999f ? gpu->transparent : gpu->opaque).push_back(instance);
   if (!gpu->listed) {
     gpu->listed = true;

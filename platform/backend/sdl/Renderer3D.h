@@ -55,7 +55,7 @@ class Renderer3D {
     Mat4 model;
     Vec4 color;
     Vec4 emissive;  // rgb emissive, a smoothness
-    Vec4 flags;     // x unlit, y use vertex colours
+    Vec4 flags;     // x unlit, y use vertex colours, z specular exponent
   };
   struct GpuMesh {
     unsigned vao = 0, vertexBuffer = 0, indexBuffer = 0;
