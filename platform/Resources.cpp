@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -76,41 +77,24 @@ struct FileIdentity {
 
 // The content files of one folder, read and parsed by a few worker threads, largest first:
 // a load that comes before the workers reach its file reads it itself, which costs least
-// for the small ones. Workers hold no reference to the batch; its destructor stops and
-// joins them.
+// for the small ones. The caller starts one thread, which lists the folder and starts the
+// others, so that starting the read-ahead costs the caller next to nothing. Workers hold
+// no reference to the batch; its destructor stops and joins them.
 class ReadAhead {
 public:
     explicit ReadAhead(fs::path folder) : folder_(std::move(folder)) {
-        std::vector<std::pair<std::uintmax_t, std::string>> found;
-        std::error_code ec;
-        for (fs::recursive_directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code typeError;
-            if (it->path().extension() != ".json" || !it->is_regular_file(typeError)) continue;
-            std::error_code sizeError;
-            const std::uintmax_t size = it->file_size(sizeError);
-            found.emplace_back(sizeError ? 0 : size, it->path().string());
-        }
-        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-            return a.first != b.first ? a.first > b.first : a.second < b.second;
-        });
-        for (auto& f : found) paths_.push_back(std::move(f.second));
-        files_.resize(paths_.size());
-        for (std::size_t i = 0; i < paths_.size(); ++i) index_.emplace(paths_[i], i);
-        const unsigned cores = std::thread::hardware_concurrency();
-        const int workers = std::min<int>(std::clamp(static_cast<int>(cores) - 1, 1, 4),
-                                          static_cast<int>(paths_.size()));
-        for (int n = 0; n < workers; ++n) {
-            try {
-                workers_.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                break;  // fewer workers; the loads read what no worker takes
-            }
+        try {
+            lead_ = std::thread([this] { Lead(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: every load reads its own file.
+            std::lock_guard lock(mutex_);
+            listed_ = true;
         }
     }
 
     ~ReadAhead() {
         stop_ = true;
-        for (std::thread& t : workers_) t.join();
+        if (lead_.joinable()) lead_.join();
     }
 
     ReadAhead(const ReadAhead&) = delete;
@@ -123,6 +107,11 @@ public:
     // file itself.
     bool Take(const fs::path& path, std::optional<nlohmann::json>* json, std::string* error) {
         std::unique_lock lock(mutex_);
+        if (!listed_) {
+            // Before the folder is listed: read here, and the workers leave the file alone.
+            loadedEarly_.insert(path.string());
+            return false;
+        }
         auto it = index_.find(path.string());
         if (it == index_.end()) return false;
         File& file = files_[it->second];
@@ -145,7 +134,8 @@ public:
     }
 
     int Waiting() {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return listed_; });
         int n = 0;
         for (const File& f : files_) n += f.stage != Stage::Taken ? 1 : 0;
         return n;
@@ -160,8 +150,52 @@ private:
         std::string error;
     };
 
-    void Work() {
+    // Lists the folder, then reads files with a few helpers until none is left.
+    void Lead() {
         pthread_setname_np(pthread_self(), "fl-content");
+        std::vector<std::pair<std::uintmax_t, std::string>> found;
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder_, ec), end; !ec && it != end && !stop_; it.increment(ec)) {
+            std::error_code typeError;
+            if (it->path().extension() != ".json" || !it->is_regular_file(typeError)) continue;
+            std::error_code sizeError;
+            const std::uintmax_t size = it->file_size(sizeError);
+            found.emplace_back(sizeError ? 0 : size, it->path().string());
+        }
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& f : found) paths_.push_back(std::move(f.second));
+            files_.resize(paths_.size());
+            for (std::size_t i = 0; i < paths_.size(); ++i) index_.emplace(paths_[i], i);
+            for (const std::string& early : loadedEarly_)
+                if (auto it = index_.find(early); it != index_.end()) files_[it->second].stage = Stage::Taken;
+            loadedEarly_.clear();
+            listed_ = true;
+        }
+        changed_.notify_all();
+        // Three threads read the whole content folder in about the time the game takes to
+        // ask for its first few files.
+        const unsigned cores = std::thread::hardware_concurrency();
+        const int helpers = std::min<int>(std::clamp(static_cast<int>(cores) - 1, 1, 3), static_cast<int>(paths_.size())) - 1;
+        std::vector<std::thread> threads;
+        for (int n = 0; n < helpers; ++n) {
+            try {
+                threads.emplace_back([this] {
+                    pthread_setname_np(pthread_self(), "fl-content");
+                    Work();
+                });
+            } catch (const std::system_error&) {
+                break;  // fewer helpers; the loads read what no worker takes
+            }
+        }
+        Work();
+        for (std::thread& t : threads) t.join();
+    }
+
+    void Work() {
         for (;;) {
             std::size_t i = 0;
             {
@@ -186,14 +220,17 @@ private:
     }
 
     const fs::path folder_;
-    std::vector<std::string> paths_;
-    std::map<std::string, std::size_t, std::less<>> index_;
     std::mutex mutex_;
     std::condition_variable changed_;
+    // Set once by the lead under the lock, fixed from then on.
+    bool listed_ = false;
+    std::set<std::string> loadedEarly_;  // files loaded before the listing was done
+    std::vector<std::string> paths_;
+    std::map<std::string, std::size_t, std::less<>> index_;
     std::vector<File> files_;
     std::size_t next_ = 0;
     std::atomic<bool> stop_{false};
-    std::vector<std::thread> workers_;
+    std::thread lead_;
 };
 
 std::mutex g_readAheadMutex;
