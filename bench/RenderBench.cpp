@@ -104,13 +104,14 @@ bool BuildArena(fl::Scene& scene, fl::ParticleEffect** spark) {
   return true;
 }
 
-void DrawArena(benchmark::State& state, bool multisample) {
+// `forceMultisample`: 4x multisampling even on a software rasteriser, which the game leaves off.
+void DrawArena(benchmark::State& state, bool forceMultisample) {
   // Always the offscreen driver, so the figure is the software rasteriser's on any machine.
   ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
   fl::SdlOptions options;
   options.width = 720;
   options.height = 1280;
-  options.multisample = multisample;
+  options.multisampleInSoftware = forceMultisample;
   std::string error;
   std::unique_ptr<fl::SdlBackend> backend;
   {
@@ -151,10 +152,12 @@ void DrawArena(benchmark::State& state, bool multisample) {
   state.SetLabel(backend->ContextDescription());
 }
 
-void BM_RenderArenaFrame(benchmark::State& state) { DrawArena(state, true); }
+// As the game draws it (on a software rasteriser without multisampling).
+void BM_RenderArenaFrame(benchmark::State& state) { DrawArena(state, false); }
 BENCHMARK(BM_RenderArenaFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 
-void BM_RenderArenaFrameNoMultisampling(benchmark::State& state) { DrawArena(state, false); }
-BENCHMARK(BM_RenderArenaFrameNoMultisampling)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+// With a 4x multisampled target wherever it runs: what multisampling would cost here.
+void BM_RenderArenaFrameMultisampled(benchmark::State& state) { DrawArena(state, true); }
+BENCHMARK(BM_RenderArenaFrameMultisampled)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 }  // namespace
