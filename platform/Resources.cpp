@@ -120,7 +120,9 @@ public:
             file.stage = Stage::Taken;  // no worker has begun it: reading it here is as quick
             return false;
         }
-        changed_.wait(lock, [&] { return file.stage == Stage::Ready; });
+        // Another load of the same file may get there first; this one then reads it itself.
+        changed_.wait(lock, [&] { return file.stage == Stage::Ready || file.stage == Stage::Taken; });
+        if (file.stage == Stage::Taken) return false;
         file.stage = Stage::Taken;
         std::optional<nlohmann::json> doc = std::move(file.json);
         std::string message = std::move(file.error);

@@ -126,19 +126,26 @@ TEST_F(ResourcesTest, ChangingTheContentFolderDropsWhatWasReadAhead) {
     EXPECT_TRUE(Resources::LoadJson("secret", nullptr));
 }
 
-TEST_F(ResourcesTest, LoadsFromSeveralThreadsDuringTheReadAheadEachGetTheirFile) {
-    for (int i = 0; i < 40; ++i) Write(content / ("File " + std::to_string(i) + ".json"), "{\"n\": " + std::to_string(i) + "}");
-    Resources::ReadAheadAll();
-    std::vector<int> seen(40, -1);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = t; i < 40; i += 4)
-                if (auto j = Resources::LoadJson("File " + std::to_string(i), nullptr)) seen[i] = (*j)["n"];
-        });
-    for (auto& t : threads) t.join();
-    for (int i = 0; i < 40; ++i) EXPECT_EQ(seen[i], i);
-    EXPECT_EQ(Resources::ReadAheadWaiting(), 3);
+TEST_F(ResourcesTest, LoadsOfTheSameFilesFromSeveralThreadsDuringTheReadAheadEachGetTheFile) {
+    constexpr int kFiles = 40, kThreads = 4;
+    std::string big(20000, ' ');  // large enough to be still being read when the loads come
+    for (int i = 0; i < kFiles; ++i)
+        Write(content / ("File " + std::to_string(i) + ".json"), "{\"n\": " + std::to_string(i) + "}" + big);
+    for (int round = 0; round < 5; ++round) {
+        Resources::SetContentFolder(content);  // drops the last round's read-ahead
+        Resources::ReadAheadAll();
+        std::vector<std::vector<int>> seen(kThreads, std::vector<int>(kFiles, -1));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kFiles; ++i)
+                    if (auto j = Resources::LoadJson("File " + std::to_string(i), nullptr)) seen[t][i] = (*j)["n"];
+            });
+        for (auto& t : threads) t.join();
+        for (int t = 0; t < kThreads; ++t)
+            for (int i = 0; i < kFiles; ++i) EXPECT_EQ(seen[t][i], i) << "thread " << t << ", file " << i;
+        EXPECT_EQ(Resources::ReadAheadWaiting(), 3);
+    }
 }
 
 const json kSettings = json::parse(R"({
