@@ -71,7 +71,7 @@ uniform mat4 uViewProjection;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
-out vec4 vEmissive;
+flat out vec4 vEmissive;  // the same all over a shape
 flat out float vUnlit;
 flat out float vShininess;
 void main() {
@@ -94,7 +94,7 @@ const char* const kMeshFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
-in vec4 vEmissive;
+flat in vec4 vEmissive;
 flat in float vUnlit;
 flat in float vShininess;
 uniform vec3 uCameraPosition;
@@ -634,7 +634,7 @@ void Renderer3D::AddShape(const Shape& shape, int character) {
     // The unit box every primitive mesh fills; the plane is flat in it.
     const float halfHeight = shape.primitive == Shape::Primitive::Plane ? 0.0f : 0.5f;
     WorldBox(model, -Vec3(0.5f, halfHeight, 0.5f), Vec3(0.5f, halfHeight, 0.5f), &lo, &hi);
-    pixels = onScreen();
+    pixels = onScreen() / detailScale_;
     const PrimitiveMeshes::Detail detail = pixels < kReducedDetailPixels ? PrimitiveMeshes::Detail::Reduced
                                            : pixels > kFineDetailPixels  ? PrimitiveMeshes::Detail::Fine
                                                                          : PrimitiveMeshes::Detail::Full;

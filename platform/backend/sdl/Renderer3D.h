@@ -50,6 +50,10 @@ class Renderer3D {
   void Draw(Engine& engine, const ScreenInfo& screen);
   const FrameStats& LastFrame() const { return stats_; }
 
+  // Curved shapes get their level of detail as if `scale` times smaller on screen (1 by
+  // default; more for coarser meshes where vertices are costly, as on a software rasteriser).
+  void SetDetailScale(float scale) { detailScale_ = scale > 0.0f ? scale : 1.0f; }
+
  private:
   struct Instance {
     Mat4 model;
@@ -159,6 +163,7 @@ class Renderer3D {
   Vec3 eyePosition_{0.0f}, eyeForward_{kForward};
   float pixelsPerUnit_ = 1.0f;  // on-screen pixels of one world unit at distance one
   float nearPlane_ = 0.1f;
+  float detailScale_ = 1.0f;
 
   long long frame_ = 0;
   FrameStats stats_;

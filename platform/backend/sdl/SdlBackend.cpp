@@ -86,6 +86,9 @@ struct ContextAttempt {
 
 // Samples per pixel asked for when multisampling is on.
 constexpr int kMultisamples = 4;
+// How many times smaller curved shapes count when their level of detail is chosen on a
+// software rasteriser (about a sixth off the fight frame there, hardly visible at 720x1280).
+constexpr float kSoftwareDetailScale = 2.0f;
 
 }  // namespace
 
@@ -202,6 +205,8 @@ bool SdlBackend::Open(const SdlOptions& options, std::string* error) {
   // The 3D scene is the first pass; without it the frame still clears and the later passes run.
   std::string rendererError;
   renderer_ = Renderer3D::Create(gles_, &rendererError);
+  // A software rasteriser shades every vertex on this one thread: coarser meshes there.
+  if (renderer_ && software) renderer_->SetDetailScale(kSoftwareDetailScale);
   if (renderer_)
     AddDrawPass([this](Engine& engine, const ScreenInfo& screen) { renderer_->Draw(engine, screen); });
   else
