@@ -1,6 +1,7 @@
 // Start-up cost: from nothing to the first frame of scene 1, headless, beyond the time the
 // start-up timer and the fades take by design.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,7 +177,7 @@ fs::path ProgramPath() {
 }
 
 // (b) The real program: `fistline --headless --frames N` with N one past the first frame of
-// scene 1, from fork to exit. Headless frames are not paced, so the designed start-up time
+// scene 1, from spawn to exit. Headless frames are not paced, so the designed start-up time
 // costs no wall time and nothing is subtracted.
 void BM_StartupProgram(benchmark::State& state) {
   const int toScene1 = FramesToScene1();
@@ -200,6 +201,12 @@ void BM_StartupProgram(benchmark::State& state) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The log goes to the data folder; stdout and stderr are not what is measured.
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
   double totalMs = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -207,19 +214,13 @@ void BM_StartupProgram(benchmark::State& state) {
     state.ResumeTiming();
 
     const auto t0 = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      // The log goes to the data folder; stderr is not what is measured.
-      const int null = ::open("/dev/null", O_WRONLY);
-      if (null >= 0) {
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-      }
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
+    // Spawned rather than forked: a fork first copies this benchmark's own address space,
+    // which says nothing about the program's start (about 1.5 ms once the in-process rows
+    // have grown the heap).
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     int status = 0;
-    const bool waited = pid > 0 && ::waitpid(pid, &status, 0) == pid;
+    const bool waited = spawned == 0 && ::waitpid(pid, &status, 0) == pid;
     const auto wall = Clock::now() - t0;
 
     state.PauseTiming();
@@ -231,6 +232,7 @@ void BM_StartupProgram(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(wall).count());
     state.ResumeTiming();
   }
+  ::posix_spawn_file_actions_destroy(&actions);
   SetStartupCounters(state, toScene1, totalMs, state.iterations());
   state.counters["frames_run"] = frames;
   std::error_code ec;
