@@ -19,6 +19,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/Resources.h"
 #include "platform/Services.h"
 #include "platform/Storage.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -56,9 +57,9 @@ int RunBalanceReport(const fl::CommandLine& cl, int argc, char** argv) {
     return backend;
   };
   command.stopRequested = [] { return g_stopRequested != 0; };
-  // The clips exist as in a normal run; waiting for them keeps the worker quiet during the runs.
+  // The clips exist as in a normal run; waiting for them keeps the workers quiet during the runs.
   fl::Audio::StartSynthesisingClips();
-  fl::Audio::ClipCount();
+  fl::Audio::WaitForClips();
   const int code = RunBalanceCommand(command);
   fl::Audio::Reset();
   return code;
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
 
   fl::Services::ResetToDefaults();
 
+  // The content files are read on workers while the window and scene 0 come up.
+  fl::Resources::ReadAheadAll();
+
   std::unique_ptr<fl::Backend> backend;
   fl::HeadlessBackend* headless = nullptr;
   fl::SdlBackend* windowed = nullptr;
@@ -121,14 +125,11 @@ int main(int argc, char** argv) {
     }
     if (!cl.screenshot.empty()) w->SetScreenshot(cl.screenshot, cl.screenshotFrame);
     fl::Services::SetHaptics(std::make_unique<fl::SdlHaptics>());
-    // Without a device a recorder stays in place and the game runs silent.
-    // Note: the mix keeps playing while the window is out of focus; muting then is for later.
-    fl::Audio::SetOutput(std::make_unique<fl::SdlAudioOutput>());
     windowed = w.get();
     backend = std::move(w);
   }
   // Headless, sounds are recorded; the clips exist either way so the game plays the same.
-  // The clips are made on a worker thread; the first lookup waits for them.
+  // The clips are made on worker threads; a lookup waits only for the clip it asks for.
   fl::Audio::StartSynthesisingClips();
 
   // With a fixed step the window's frames last 1/60 s of game and real time each, as headless.
@@ -194,6 +195,10 @@ int main(int argc, char** argv) {
       }
       engine.RunFrame();
       ++ran;
+      // The sound device opens once the first frame is on screen: finding one can take a
+      // tenth of a second (longer on a machine without one), and the loading screen plays
+      // nothing. Without a device a recorder stays in place and the game runs silent.
+      if (windowed && ran == 1) fl::Audio::SetOutput(std::make_unique<fl::SdlAudioOutput>());
     }
     fl::Log::Info(fmt::format("Stopped after {} frames ({})", ran, stopReason));
     if (autoplay) autoplay->PrintSummary();

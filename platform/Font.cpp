@@ -1,14 +1,13 @@
 #include "platform/Font.h"
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <unordered_map>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
 #include "platform/Log.h"
+#include "platform/Storage.h"
 
 namespace fl {
 
@@ -52,8 +51,7 @@ Font::~Font() = default;
 bool Font::Load(const std::filesystem::path& path) {
   auto next = std::make_unique<Impl>();
   path_ = path;
-  std::ifstream in(path, std::ios::binary);
-  if (in) next->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (auto bytes = Storage::ReadAll(path)) next->data = std::move(*bytes);
   if (next->data.empty()) {
     Log::Error("Font: cannot read '" + path.string() + "'; using fallback metrics");
     impl_ = std::move(next);

@@ -1,5 +1,6 @@
 #include "scenes/CombatSetup.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -239,17 +240,23 @@ fl::SceneObject& BuildEnemy(fl::Scene& scene, fl::Transform* parent, const Enemy
   return root;
 }
 
-std::vector<std::shared_ptr<const EnemyBody>> LoadBodies(const fl::ContentReader& t, const char* field, bool& ok) {
+// Bodies already loaded for another list or template, by name: they are shared, not read again.
+using BodyCache = std::map<std::string, std::shared_ptr<const EnemyBody>>;
+
+std::vector<std::shared_ptr<const EnemyBody>> LoadBodies(const fl::ContentReader& t, const char* field,
+                                                         BodyCache& cache, bool& ok) {
   std::vector<std::shared_ptr<const EnemyBody>> out;
   for (const fl::ContentReader& b : t.Array(field)) {
     const std::string name = b.RequireString("body");
     if (!t.Ok()) break;
-    auto body = LoadEnemyBody(name);
+    auto& body = cache[name];
+    if (!body) body = LoadEnemyBody(name);
     if (!body) {
+      cache.erase(name);
       ok = false;
       break;
     }
-    out.push_back(std::move(body));
+    out.push_back(body);
   }
   return out;
 }
@@ -284,18 +291,23 @@ void BuildPlayer(fl::Scene& scene, const fl::ContentReader& p, bool& ok) {
 
 void BuildEnemyManager(fl::Scene& scene, const fl::ContentReader& c, bool& ok) {
   std::vector<std::string> names;
+  BodyCache bodies;
+  std::map<std::string, std::shared_ptr<const AnimatorStates>> animators;
   for (const fl::ContentReader& t : c.Array("enemyTemplates")) {
     auto data = std::make_shared<EnemyTemplate>();
     data->name = t.RequireString("name");
-    data->animator = LoadAnimator(t.String("animator", "Enemy"));
+    const std::string animator = t.String("animator", "Enemy");
+    auto& states = animators[animator];
+    if (!states) states = LoadAnimator(animator);
+    data->animator = states;
     data->canPunch = t.Bool("canPunch", false);
     data->labelHeight = t.Float("labelHeight", data->labelHeight);
     data->labelScale = t.Float("labelScale", data->labelScale);
     data->labelFontSize = t.Int("labelFontSize", data->labelFontSize);
     data->labelColor = t.Color("labelColor", data->labelColor);
     if (!data->animator) ok = false;
-    if (ok) data->normal = LoadBodies(t, "normal", ok);
-    if (ok) data->bosses = LoadBodies(t, "bosses", ok);
+    if (ok) data->normal = LoadBodies(t, "normal", bodies, ok);
+    if (ok) data->bosses = LoadBodies(t, "bosses", bodies, ok);
     if (!ok || !c.Ok()) break;
     fl::Templates::Register(data->name, [data](fl::Scene& s, fl::Transform* parent) -> fl::SceneObject& {
       return BuildEnemy(s, parent, *data);
