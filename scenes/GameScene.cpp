@@ -213,7 +213,18 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
     button.onClick.push_back(std::move(action));
     button.singleClick = e.Bool("singleClick");
     button.callOnHold = e.Bool("callOnHold");
-    AddLabel(scene, object, "Label", e, e.String("text"));
+    if (e.Has("sprite")) {
+      // An icon in the label's colour instead of the label, inset from the button's edge.
+      fl::SceneObject& icon = scene.CreateObject("Icon", &object.GetTransform());
+      auto& r = icon.AddComponent<fl::UiRect>();
+      r.SetAnchors(fl::Vec2(0.18f), fl::Vec2(0.82f));
+      r.SetOffsets(fl::Vec2(0.0f), fl::Vec2(0.0f));
+      auto& sprite = icon.AddComponent<fl::Image>();
+      sprite.SetColor(e.Color("textColor", fl::Color(1.0f)));
+      sprite.SetSprite(e.String("sprite"));
+    } else {
+      AddLabel(scene, object, "Label", e, e.String("text"));
+    }
   } else if (kind == "setting") {
     auto& image = object.AddComponent<fl::Image>();
     image.SetShape(fl::Image::ShapeHint::RoundedRectangle, 18.0f);
