@@ -225,11 +225,13 @@ void BM_FightRenderedFrame(benchmark::State& state) {
   if (const char* shot = std::getenv("FISTLINE_BENCH_FIGHT_SHOT")) backend->SetScreenshot(shot, 400);
   {
     BenchGame game({.backend = backend.get()});
-    game.Engine().Pacing().targetFrameRate = 0;
     if (!game.StartEndlessFight()) {
       state.SkipWithError("the fight did not start");
       return;
     }
+    // Unpaced, so the figure is the frame's own cost and not the wait for the next 1/60 s
+    // (start-up sets the game's 60 fps, so this comes after it).
+    game.Engine().Pacing().targetFrameRate = 0;
     for (int i = 0; i < 120; ++i) TimedFightFrame(game, i);
     glFinish();
     std::vector<double> times;
