@@ -179,7 +179,7 @@ void AddOverlay(Scene& scene) {
 
   SceneObject& body = scene.CreateObject("Body", &panelRoot);
   Place(body, {0.0f, 1.0f}, {1.0f, 1.0f}, {36.0f, -170.0f}, {-200.0f, -100.0f});
-  AddText(body, "Every tap throws the next strike: four punches, then a kick.", 26, kPale,
+  AddText(body, "Every tap throws the next strike: four punches, then a kick.", 22, kPale,
           Text::Alignment::UpperLeft);
 
   // The health bar: a dark track with the fill over it.

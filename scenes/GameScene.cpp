@@ -220,6 +220,7 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
       r.SetAnchors(fl::Vec2(0.18f), fl::Vec2(0.82f));
       r.SetOffsets(fl::Vec2(0.0f), fl::Vec2(0.0f));
       auto& sprite = icon.AddComponent<fl::Image>();
+      sprite.SetCatchesPointer(false);
       sprite.SetColor(e.Color("textColor", fl::Color(1.0f)));
       sprite.SetSprite(e.String("sprite"));
     } else {
@@ -259,6 +260,7 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
     image.SetColor(e.Color("color"));
     image.SetCatchesPointer(false);
     if (e.String("shape") == "circle") image.SetShape(fl::Image::ShapeHint::Circle);
+    if (e.Has("sprite")) image.SetSprite(e.String("sprite"));
   } else if (kind == "input") {
     auto& image = object.AddComponent<fl::Image>();
     image.SetColor(e.Color("color"));
@@ -414,7 +416,7 @@ bool BuildUpgrade(fl::Scene& scene, fl::SceneObject& object, const fl::ContentRe
   PlainImage(costs, fl::Color(0.0f, 0.0f, 0.0f, 0.35f));
   fl::SceneObject& coin = Part(scene, costs, "Coin", fl::Vec2(0.0f, 0.5f), fl::Vec2(0.0f, 0.5f), fl::Vec2(6.0f, -14.0f),
                                fl::Vec2(34.0f, 14.0f));
-  PlainImage(coin, fl::Color(1.0f, 0.8f, 0.1f, 1.0f), false).SetShape(fl::Image::ShapeHint::Circle);
+  PlainImage(coin, fl::Color(1.0f), false).SetSprite("coin");
   fl::Text& cost = PartText(scene, costs, "Cost", fl::Vec2(0.25f, 0.0f), fl::Vec2(1.0f, 1.0f), "", 28, white);
   button.costs = &costs;
   button.txtCosts = &cost;
@@ -610,13 +612,13 @@ fl::CanvasScaler& AddScaler(fl::SceneObject& object, fl::Vec2 reference, float m
 void BuildCoinLayer(fl::Scene& scene, const fl::ContentReader& coins, fl::Vec2 reference, float match) {
   const fl::Curve speedCurve = coins.RequireCurve("speedCurve");
   const float size = coins.Float("size", 48.0f);
-  const fl::Color color = coins.Color("color", fl::Color(1.0f, 0.8f, 0.1f, 1.0f));
+  const fl::Color color = coins.Color("color", fl::Color(1.0f));
   fl::Templates::Register(kCoinTemplate, [speedCurve, size, color](fl::Scene& target, fl::Transform* parent) -> fl::SceneObject& {
     fl::SceneObject& coin = target.CreateObject(kCoinTemplate, parent);
     auto& rect = coin.AddComponent<fl::UiRect>();
     rect.SetAnchors(fl::Vec2(0.0f), fl::Vec2(0.0f));
     rect.SetOffsets(fl::Vec2(-size * 0.5f), fl::Vec2(size * 0.5f));
-    PlainImage(coin, color, false).SetShape(fl::Image::ShapeHint::Circle);
+    PlainImage(coin, color, false).SetSprite("coin");
     coin.AddComponent<UIMover>().speedCurve = speedCurve;
     return coin;
   });
