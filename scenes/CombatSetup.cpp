@@ -32,6 +32,7 @@
 #include "platform/Skeleton.h"
 #include "platform/Templates.h"
 #include "platform/Text.h"
+#include "platform/TextOutline.h"
 #include "platform/UiRect.h"
 
 namespace {
@@ -230,6 +231,10 @@ fl::SceneObject& BuildEnemy(fl::Scene& scene, fl::Transform* parent, const Enemy
   text.SetColor(t.labelColor);
   text.SetAlignment(fl::Text::Alignment::MiddleCenter);
   text.SetWrap(false);
+  // A dark edge keeps the white label readable against light walls and skies.
+  auto& outline = textObject.AddComponent<fl::TextOutline>();
+  outline.SetEffectDistance(fl::Vec2(2.0f, -2.0f));
+  outline.SetEffectColor(fl::Color(0.08f, 0.05f, 0.15f, 0.85f));
   enemy.indexText = &text;
   enemy.canvas = &label;
 
