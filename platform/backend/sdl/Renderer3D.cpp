@@ -17,6 +17,7 @@
 #include "platform/Shape.h"
 #include "platform/Skeleton.h"
 #include "platform/SkyMaterial.h"
+#include "platform/backend/sdl/GlProgram.h"
 
 namespace fl {
 
@@ -248,57 +249,6 @@ void main() {
 }
 )";
 
-std::string Header(bool gles) {
-  return gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-              : "#version 330 core\n";
-}
-
-GLuint CompileStage(GLenum stage, const std::string& source, std::string* error) {
-  const GLuint shader = glCreateShader(stage);
-  const char* text = source.c_str();
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok == GL_TRUE) return shader;
-  GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
-  glGetShaderInfoLog(shader, length, nullptr, log.data());
-  *error = fmt::format("{} shader: {}", stage == GL_VERTEX_SHADER ? "vertex" : "fragment",
-                       log.c_str());
-  glDeleteShader(shader);
-  return 0;
-}
-
-GLuint LinkProgram(bool gles, const char* name, const char* vertex, const char* fragment,
-                   std::string* error) {
-  std::string stageError;
-  const GLuint vs = CompileStage(GL_VERTEX_SHADER, Header(gles) + vertex, &stageError);
-  const GLuint fs = vs ? CompileStage(GL_FRAGMENT_SHADER, Header(gles) + fragment, &stageError) : 0;
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    *error = fmt::format("the {} program does not compile: {}", name, stageError);
-    return 0;
-  }
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (ok == GL_TRUE) return program;
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
-  glGetProgramInfoLog(program, length, nullptr, log.data());
-  *error = fmt::format("the {} program does not link: {}", name, log.c_str());
-  glDeleteProgram(program);
-  return 0;
-}
-
 void SetVec3(GLint location, Vec3 v) { glUniform3f(location, v.x, v.y, v.z); }
 void SetColor(GLint location, Color c) { glUniform3f(location, c.r, c.g, c.b); }
 
@@ -343,7 +293,7 @@ bool Renderer3D::BuildProgram(Program which, std::string* error) {
   auto at = [](GLuint program, const char* name) { return glGetUniformLocation(program, name); };
   switch (which) {
     case Program::Shape:
-      mesh_.id = LinkProgram(gles_, "shape", kMeshVertex, kMeshFragment, error);
+      mesh_.id = BuildGlProgram(gles_, "shape", kMeshVertex, kMeshFragment, error);
       if (!mesh_.id) return false;
       mesh_.viewProjection = at(mesh_.id, "uViewProjection");
       mesh_.cameraPosition = at(mesh_.id, "uCameraPosition");
@@ -356,7 +306,7 @@ bool Renderer3D::BuildProgram(Program which, std::string* error) {
       mesh_.fogRange = at(mesh_.id, "uFogRange");
       return true;
     case Program::Shadow:
-      shadow_.id = LinkProgram(gles_, "shadow", kShadowVertex, kShadowFragment, error);
+      shadow_.id = BuildGlProgram(gles_, "shadow", kShadowVertex, kShadowFragment, error);
       if (!shadow_.id) return false;
       shadow_.viewProjection = at(shadow_.id, "uViewProjection");
       shadow_.cameraPosition = at(shadow_.id, "uCameraPosition");
@@ -364,7 +314,7 @@ bool Renderer3D::BuildProgram(Program which, std::string* error) {
       shadow_.shadowColor = at(shadow_.id, "uShadowColor");
       return true;
     case Program::Sky:
-      sky_.id = LinkProgram(gles_, "sky", kSkyVertex, kSkyFragment, error);
+      sky_.id = BuildGlProgram(gles_, "sky", kSkyVertex, kSkyFragment, error);
       if (!sky_.id) return false;
       sky_.forward = at(sky_.id, "uForward");
       sky_.right = at(sky_.id, "uRight");
@@ -377,7 +327,7 @@ bool Renderer3D::BuildProgram(Program which, std::string* error) {
       sky_.sunColor = at(sky_.id, "uSunColor");
       return true;
     case Program::Particle:
-      particle_.id = LinkProgram(gles_, "particle", kParticleVertex, kParticleFragment, error);
+      particle_.id = BuildGlProgram(gles_, "particle", kParticleVertex, kParticleFragment, error);
       if (!particle_.id) return false;
       particle_.viewProjection = at(particle_.id, "uViewProjection");
       particle_.cameraPosition = at(particle_.id, "uCameraPosition");

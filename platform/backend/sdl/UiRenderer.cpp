@@ -26,6 +26,7 @@
 #include "platform/Text.h"
 #include "platform/TextOutline.h"
 #include "platform/TextShadow.h"
+#include "platform/backend/sdl/GlProgram.h"
 #include "platform/UiRect.h"
 #include "platform/UiSystem.h"
 
@@ -280,23 +281,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const std::string& source, std::string* log) {
-  const GLuint shader = glCreateShader(type);
-  const char* text = source.c_str();
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok) return shader;
-  GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  std::string info(static_cast<std::size_t>(std::max(length, 1)), '\0');
-  glGetShaderInfoLog(shader, length, nullptr, info.data());
-  *log = info;
-  glDeleteShader(shader);
-  return 0;
-}
-
 // Canvas points of one element (laid-out units, before its transform's scale and rotation)
 // to the drawing space: pixels for an overlay canvas, world units for a world-space one.
 struct Mapping {
@@ -389,31 +373,11 @@ struct UiRenderer::Impl {
 };
 
 GLuint UiRenderer::Impl::BuildProgram(bool sprites) {
-  const std::string header = std::string(gles ? "#version 300 es\nprecision highp float;\n"
-                                               : "#version 330 core\n") +
-                             (sprites ? "#define SPRITES\n" : "");
-  const char* what = sprites ? "sprite" : "interface";
-  std::string log;
-  const GLuint vs = Compile(GL_VERTEX_SHADER, header + kVertexBody, &log);
-  const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, header + kFragmentBody, &log) : 0;
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    Log::Error(fmt::format("Interface drawing: the {} shader did not compile: {}", what, log));
-    return 0;
-  }
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint linked = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    char info[1024] = {};
-    glGetProgramInfoLog(program, sizeof info, nullptr, info);
-    Log::Error(fmt::format("Interface drawing: the {} shaders did not link: {}", what, info));
-    glDeleteProgram(program);
+  std::string error;
+  const GLuint program = BuildGlProgram(gles, sprites ? "sprite" : "interface", kVertexBody, kFragmentBody, &error,
+                                        sprites ? "#define SPRITES\n" : "");
+  if (!program) {
+    Log::Error("Interface drawing: " + error);
     return 0;
   }
   viewProjLocations[sprites ? 1 : 0] = glGetUniformLocation(program, "uViewProj");
