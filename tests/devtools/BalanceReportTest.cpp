@@ -19,6 +19,7 @@
 #include "platform/Storage.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/platform/TempFolder.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
@@ -309,17 +310,12 @@ TEST(SceneBalanceRun, AGivenDataFolderWithASaveIsNotPlayedOver) {
 }
 
 // The program itself, as a person runs it.
-const std::filesystem::path kProgram = std::filesystem::path(FL_BUILD_DIR) / "fistline";
+const std::filesystem::path& kProgram = fl::test::ProgramPath();
 
 int RunProgram(const std::string& args, std::string* output) {
-  const std::string command = "'" + kProgram.string() + "' " + args + " 2>&1 </dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  fl::test::ProgramRun run = fl::test::RunProgram("", args);
+  *output += run.output;
+  return run.exitCode;
 }
 
 TEST(SceneBalanceProgram, UsageErrorsAndAOneLevelReport) {

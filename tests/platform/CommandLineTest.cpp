@@ -10,31 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/TempFolder.h"
+#include "tests/support/ProgramRun.h"
 
 namespace fl {
 namespace {
 
-const std::filesystem::path kProgram = std::filesystem::path(FL_BUILD_DIR) / "fistline";
-
-struct ProgramRun {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr together
-};
-
-// Runs the program with `env` settings in front (e.g. "SDL_VIDEODRIVER=offscreen").
-ProgramRun RunProgram(const std::string& env, const std::string& args) {
-  const std::string command =
-      "env " + env + " '" + kProgram.string() + "' " + args + " 2>&1 </dev/null";
-  ProgramRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using fl::test::ProgramRun;
+using fl::test::RunProgram;
+const std::filesystem::path& kProgram = fl::test::ProgramPath();
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::string text;

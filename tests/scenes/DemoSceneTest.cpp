@@ -38,6 +38,7 @@
 #include "scenes/DemoFighterCycle.h"
 #include "scenes/DemoScene.h"
 #include "tests/platform/TempFolder.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/GameHarness.h"
 
 namespace fl {
@@ -223,25 +224,9 @@ TEST_F(SceneDemoWithoutClipsTest, StrikesStaySilentWithOneWarning) {
 
 // --- the program ---
 
-const std::filesystem::path kProgram = std::filesystem::path(FL_BUILD_DIR) / "fistline";
-
-struct ProgramRun {
-  int exitCode = -1;
-  std::string output;
-};
-
-ProgramRun RunProgram(const std::string& env, const std::string& args) {
-  const std::string command = "env " + env + " '" + kProgram.string() + "' " + args + " 2>&1 </dev/null";
-  ProgramRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using fl::test::ProgramRun;
+using fl::test::RunProgram;
+const std::filesystem::path& kProgram = fl::test::ProgramPath();
 
 class SceneDemoProgramTest : public ::testing::Test {
  protected:
