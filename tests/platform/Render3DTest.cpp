@@ -22,6 +22,7 @@
 #include "platform/backend/sdl/Renderer3D.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "tests/platform/TempFolder.h"
+#include "tests/support/FrameReadBack.h"
 
 namespace fl {
 namespace {
@@ -46,14 +47,7 @@ class Render3DTest : public ::testing::Test {
     backend_ = SdlBackend::Create(options, &error);
     if (!backend_) GTEST_SKIP() << "no offscreen GL context on this machine: " << error;
     ASSERT_NE(backend_->Scene3D(), nullptr) << "the 3D renderer's shaders did not build";
-    backend_->AddDrawPass([this](Engine&, const ScreenInfo& screen) {
-      width_ = screen.width;
-      height_ = screen.height;
-      pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
-      glPixelStorei(GL_PACK_ALIGNMENT, 1);
-      glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-      glError_ = glGetError();
-    });
+    frame_.AttachTo(*backend_);
   }
 
   // Builds the scene (with a camera at `eye` looking at `target`), runs two frames and keeps
@@ -72,7 +66,7 @@ class Render3DTest : public ::testing::Test {
     });
     engine_->LoadScene(0);
     engine_->Run(2);
-    EXPECT_EQ(glError_, static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(frame_.glError, static_cast<GLenum>(GL_NO_ERROR));
   }
 
   // The colour at pixel (x, y) from the bottom left, averaged over 3x3 pixels.
@@ -81,8 +75,8 @@ class Render3DTest : public ::testing::Test {
     int n = 0;
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) {
-        const int px = std::clamp(x + dx, 0, width_ - 1), py = std::clamp(y + dy, 0, height_ - 1);
-        const unsigned char* p = pixels_.data() + (static_cast<size_t>(py) * width_ + px) * 4;
+        const int px = std::clamp(x + dx, 0, frame_.width - 1), py = std::clamp(y + dy, 0, frame_.height - 1);
+        const unsigned char* p = frame_.pixels.data() + (static_cast<size_t>(py) * frame_.width + px) * 4;
         sum += Color(p[0], p[1], p[2], p[3]) / 255.0f;
         ++n;
       }
@@ -111,9 +105,7 @@ class Render3DTest : public ::testing::Test {
   std::unique_ptr<SdlBackend> backend_;
   std::unique_ptr<Engine> engine_;
   Camera* camera_ = nullptr;
-  std::vector<unsigned char> pixels_;
-  int width_ = 0, height_ = 0;
-  GLenum glError_ = GL_NO_ERROR;
+  test::FrameReadBack frame_;
 };
 
 TEST_F(Render3DTest, SkyRunsFromItsTopColourThroughTheHorizonToItsBottom) {
@@ -300,7 +292,7 @@ TEST_F(Render3DTest, NothingIsDrawnWithoutACamera) {
   engine_->Run(2);
   EXPECT_FALSE(Stats().drewScene);
   EXPECT_EQ(Stats().drawCalls, 0);
-  EXPECT_EQ(glError_, static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_EQ(frame_.glError, static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/UiRenderer.h"
 #include "tests/platform/TempFolder.h"
+#include "tests/support/FrameReadBack.h"
 
 namespace fl {
 namespace {
@@ -67,13 +68,7 @@ class RenderUiTest : public ::testing::Test {
     backend_ = SdlBackend::Create(options, &error);
     if (!backend_) GTEST_SKIP() << "no offscreen GL context on this machine: " << error;
     // Runs after the backend's own passes: reads the composed frame back.
-    backend_->AddDrawPass([this](Engine&, const ScreenInfo& screen) {
-      width_ = screen.width;
-      height_ = screen.height;
-      pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
-      glPixelStorei(GL_PACK_ALIGNMENT, 1);
-      glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-    });
+    frame_.AttachTo(*backend_);
     engine_ = std::make_unique<Engine>(*backend_);
   }
   void TearDown() override {
@@ -118,19 +113,19 @@ class RenderUiTest : public ::testing::Test {
                               engine_->GetClock().FrameCount() + 1);
     LogCapture quiet;
     engine_->RunFrame();
-    ASSERT_EQ(width_, kW);
-    ASSERT_EQ(height_, kH);
+    ASSERT_EQ(frame_.width, kW);
+    ASSERT_EQ(frame_.height, kH);
   }
   // The pixel at column x and row y, counted from the bottom-left like canvas units.
   Pixel At(int x, int y) const {
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4;
-    return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(frame_.width) + static_cast<size_t>(x)) * 4;
+    return {frame_.pixels[i], frame_.pixels[i + 1], frame_.pixels[i + 2]};
   }
   template <class Pred>
   Box Find(Pred pred) const {
     Box box;
-    for (int y = 0; y < height_; ++y)
-      for (int x = 0; x < width_; ++x)
+    for (int y = 0; y < frame_.height; ++y)
+      for (int x = 0; x < frame_.width; ++x)
         if (pred(At(x, y))) box.Add(x, y);
     return box;
   }
@@ -155,8 +150,7 @@ class RenderUiTest : public ::testing::Test {
   test::ScopedEnv driver_{"SDL_VIDEODRIVER", "offscreen"};
   std::unique_ptr<SdlBackend> backend_;
   std::unique_ptr<Engine> engine_;
-  int width_ = 0, height_ = 0;
-  std::vector<unsigned char> pixels_;
+  test::FrameReadBack frame_;
 };
 
 // ---------------------------------------------------------------- text
@@ -521,7 +515,7 @@ TEST_F(RenderUiTest, WorldSpaceCanvasesAreHiddenBehindNearerDepth) {
     glReadPixels(0, 0, screen.width, screen.height, GL_RGBA, GL_UNSIGNED_BYTE, shot.data());
   });
   Render();
-  pixels_ = shot;
+  frame_.pixels = shot;
   EXPECT_EQ(renderer->LastFrame().drawCalls, 1);
   EXPECT_TRUE(At(kW / 2 + 10, kH / 2).Near(red)) << "in front of the far half";
   EXPECT_FALSE(At(kW / 2 - 10, kH / 2).Near(red)) << "behind the near half";

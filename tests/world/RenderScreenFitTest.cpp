@@ -24,6 +24,7 @@
 #include "platform/UiRect.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "tests/platform/TempFolder.h"
+#include "tests/support/FrameReadBack.h"
 #include "tests/support/GameHarness.h"
 #include "world/PanelSafeArea.h"
 #include "world/TextScript.h"
@@ -80,13 +81,7 @@ class RenderScreenFitTest : public ::testing::Test {
     fl::LogCapture quiet;
     sdl_ = fl::SdlBackend::Create(options, &error);
     if (!sdl_) GTEST_SKIP() << "no offscreen GL context on this machine: " << error;
-    sdl_->AddDrawPass([this](fl::Engine&, const fl::ScreenInfo& screen) {
-      width_ = screen.width;
-      height_ = screen.height;
-      pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
-      glPixelStorei(GL_PACK_ALIGNMENT, 1);
-      glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-    });
+    frame_.AttachTo(*sdl_);
     backend_ = std::make_unique<InsetBackend>(*sdl_);
   }
   void TearDown() override {
@@ -119,18 +114,18 @@ class RenderScreenFitTest : public ::testing::Test {
       sdl_->SetScreenshot(std::filesystem::path(folder) / (shot + ".png"), Engine().GetClock().FrameCount() + 1);
     fl::LogCapture quiet;
     Engine().RunFrame();
-    ASSERT_EQ(width_, kW);
-    ASSERT_EQ(height_, kH);
+    ASSERT_EQ(frame_.width, kW);
+    ASSERT_EQ(frame_.height, kH);
   }
   Pixel At(int x, int y) const {
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4;
-    return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(frame_.width) + static_cast<size_t>(x)) * 4;
+    return {frame_.pixels[i], frame_.pixels[i + 1], frame_.pixels[i + 2]};
   }
   template <class Pred>
   Box Find(Pred pred, int y0 = 0, int y1 = kH) const {
     Box box;
     for (int y = y0; y < y1; ++y)
-      for (int x = 0; x < width_; ++x)
+      for (int x = 0; x < frame_.width; ++x)
         if (pred(At(x, y))) box.Add(x, y);
     return box;
   }
@@ -139,8 +134,7 @@ class RenderScreenFitTest : public ::testing::Test {
   std::unique_ptr<fl::SdlBackend> sdl_;
   std::unique_ptr<InsetBackend> backend_;
   std::unique_ptr<fl::Engine> engine_;
-  int width_ = 0, height_ = 0;
-  std::vector<unsigned char> pixels_;
+  fl::test::FrameReadBack frame_;
 };
 
 bool IsWhite(const Pixel& p) { return p.r > 235 && p.g > 235 && p.b > 235; }
