@@ -1,5 +1,5 @@
 // The real program as a child process: peak memory of a ten-minute headless autoplay and of the
-// windowed game on the offscreen driver, and the time from fork to the first drawn frame.
+// windowed game on the offscreen driver, and the time from spawn to the first drawn frame.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -23,17 +23,14 @@
 #include <stb_image_write.h>
 
 #include "bench/BenchGame.h"
+#include "bench/BenchProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-fs::path ProgramPath() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path("fistline") : self.parent_path() / "fistline";
-}
+using fl::bench::ProgramPath;
 
 // The high-water mark of resident memory of process `pid`, in kB, from /proc; nothing when
 // it cannot be read.
@@ -162,7 +159,7 @@ double PngWriteMs(const fs::path& path, const fs::path& scratch) {
   return ok ? ms : -1.0;
 }
 
-// Fork to the first drawn frame of the window on the offscreen driver, default window size:
+// Spawn to the first drawn frame of the window on the offscreen driver, default window size:
 // the program is asked for a screenshot of frame 1, which it takes right before the frame's
 // swap; the time the file is closed, less the time encoding and writing that PNG takes (measured
 // on the same file in this run), is when the frame was ready to show.
@@ -173,7 +170,6 @@ void BM_StartupFirstDrawnFrame(benchmark::State& state) {
   }
   const fs::path folder = fl::bench::FreshBenchFolder("firstframe");
   const fs::path shot = folder / "frame1.png";
-  const std::string program = ProgramPath().string();
   double totalMs = 0.0, pngMs = 0.0, rawMs = 0.0;
   for (auto _ : state) {
     std::error_code ec;
@@ -184,23 +180,10 @@ void BM_StartupFirstDrawnFrame(benchmark::State& state) {
       state.SkipWithError("inotify is not available");
       break;
     }
-    std::vector<std::string> args{program, "--frames", "2", "--screenshot", shot.string(), "--screenshot-frame", "1",
-                                  "--seed", "1", "--data-dir", folder.string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::vector<std::string> args{"--frames", "2", "--screenshot", shot.string(), "--screenshot-frame", "1",
+                                        "--seed", "1", "--data-dir", folder.string()};
     const auto t0 = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int null = ::open("/dev/null", O_WRONLY);
-      if (null >= 0) {
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-      }
-      ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
+    const pid_t pid = fl::bench::SpawnProgram(args, true);
     std::optional<Clock::time_point> written;
     alignas(inotify_event) char buffer[4096];
     while (!written) {

@@ -1,9 +1,6 @@
 // Start-up cost: from nothing to the first frame of scene 1, headless, beyond the time the
 // start-up timer and the fades take by design.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,7 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "scenes/SharedState.h"
+#include "bench/BenchGame.h"
+#include "bench/BenchProgram.h"
 #include "framework/FadeScript.h"
 #include "framework/LoadFillBar.h"
 #include "framework/LoadScript.h"
@@ -30,6 +28,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "progression/GameManager.h"
 #include "scenes/GameScenes.h"
+#include "scenes/SharedState.h"
 #include "telemetry/EventScript.h"
 
 namespace {
@@ -40,20 +39,6 @@ using Ms = std::chrono::duration<double, std::milli>;
 
 // More frames than start-up can take with any sane settings.
 constexpr int kFrameLimit = 100000;
-
-// The framework's shared state as a fresh process has it.
-void ResetGameStatics() { fl::ResetSharedGameState(); }
-
-fs::path BenchFolder(const char* what) {
-  return fs::temp_directory_path() / ("fl-startupbench-" + std::string(what) + "-" + std::to_string(::getpid()));
-}
-
-// An empty data folder, as on a first start.
-void FreshFolder(const fs::path& folder) {
-  std::error_code ec;
-  fs::remove_all(folder, ec);
-  fs::create_directories(folder);
-}
 
 struct StartupRun {
   int frames = 0;  // frames run up to and including the first frame of scene 1; 0: never
@@ -86,14 +71,13 @@ StartupRun RunStartup() {
 // Frames until the first frame of scene 1, found once by running start-up.
 int FramesToScene1() {
   static const int frames = [] {
-    const fs::path folder = BenchFolder("probe");
-    FreshFolder(folder);
+    const fs::path folder = fl::bench::FreshBenchFolder("probe");
     fl::Storage::SetDataFolder(folder);
     fl::Log::SetStderr(false);
     fl::Services::ResetToDefaults();
-    ResetGameStatics();
+    fl::ResetSharedGameState();
     const int n = RunStartup().frames;
-    ResetGameStatics();
+    fl::ResetSharedGameState();
     fl::Services::ResetToDefaults();
     fl::Log::SetStderr(true);
     fl::Storage::SetDataFolder({});
@@ -113,7 +97,7 @@ void SetStartupCounters(benchmark::State& state, int frames, double wallMs, std:
 
 // (a) In-process: the wall time of the start-up path, scene 0 to the first frame of scene 1.
 void BM_StartupInProcess(benchmark::State& state) {
-  const fs::path folder = BenchFolder("inproc");
+  const fs::path folder = fl::bench::FreshBenchFolder("inproc");
   fl::Storage::SetDataFolder(folder);
   fl::Log::SetStderr(false);
   fl::Log::SetFile(folder / "fistline.log");
@@ -122,10 +106,10 @@ void BM_StartupInProcess(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     fl::Log::SetFile({});
-    FreshFolder(folder);
+    fl::bench::FreshBenchFolder("inproc");
     fl::Log::SetFile(folder / "fistline.log");
     fl::Services::ResetToDefaults();
-    ResetGameStatics();
+    fl::ResetSharedGameState();
     state.ResumeTiming();
 
     const StartupRun run = RunStartup();
@@ -142,7 +126,7 @@ void BM_StartupInProcess(benchmark::State& state) {
   }
   SetStartupCounters(state, frames, totalMs, state.iterations());
 
-  ResetGameStatics();
+  fl::ResetSharedGameState();
   fl::Services::ResetToDefaults();
   fl::Log::SetFile({});
   fl::Log::SetStderr(true);
@@ -169,13 +153,6 @@ void BM_StartupClipSynthesis(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupClipSynthesis)->Unit(benchmark::kMillisecond);
 
-// The program next to this benchmark.
-fs::path ProgramPath() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path("fistline") : self.parent_path() / "fistline";
-}
-
 // (b) The real program: `fistline --headless --frames N` with N one past the first frame of
 // scene 1, from spawn to exit. Headless frames are not paced, so the designed start-up time
 // costs no wall time and nothing is subtracted.
@@ -185,42 +162,26 @@ void BM_StartupProgram(benchmark::State& state) {
     state.SkipWithError("scene 1 never became current in-process");
     return;
   }
-  const fs::path program = ProgramPath();
-  if (!fs::exists(program)) {
+  if (!fs::exists(fl::bench::ProgramPath())) {
     state.SkipWithError("the fistline program is not built next to the benchmark");
     return;
   }
-  const fs::path folder = BenchFolder("program");
   const int frames = toScene1 + 1;
-  const std::string programText = program.string();
-  const std::string framesText = std::to_string(frames);
-  const std::string folderText = folder.string();
-  std::vector<std::string> args = {programText, "--headless", "--frames", framesText, "--seed", "1",
-                                   "--data-dir", folderText};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  // The log goes to the data folder; stdout and stderr are not what is measured.
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const fs::path folder = fl::bench::FreshBenchFolder("program");
+  const std::vector<std::string> args = {"--headless", "--frames", std::to_string(frames), "--seed", "1",
+                                         "--data-dir", folder.string()};
 
   double totalMs = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
-    FreshFolder(folder);
+    fl::bench::FreshBenchFolder("program");  // empty again, as on a first start
     state.ResumeTiming();
 
+    // The log goes to the data folder; stdout and stderr are not what is measured.
     const auto t0 = Clock::now();
-    // Spawned rather than forked: a fork first copies this benchmark's own address space,
-    // which says nothing about the program's start (about 1.5 ms once the in-process rows
-    // have grown the heap).
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const pid_t pid = fl::bench::SpawnProgram(args, false);
     int status = 0;
-    const bool waited = spawned == 0 && ::waitpid(pid, &status, 0) == pid;
+    const bool waited = pid > 0 && ::waitpid(pid, &status, 0) == pid;
     const auto wall = Clock::now() - t0;
 
     state.PauseTiming();
@@ -232,7 +193,6 @@ void BM_StartupProgram(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(wall).count());
     state.ResumeTiming();
   }
-  ::posix_spawn_file_actions_destroy(&actions);
   SetStartupCounters(state, toScene1, totalMs, state.iterations());
   state.counters["frames_run"] = frames;
   std::error_code ec;
