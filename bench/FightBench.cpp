@@ -12,12 +12,12 @@
 #include <epoxy/gl.h>
 
 #include "bench/BenchGame.h"
+#include "bench/BenchWindow.h"
 #include "combat/EnemyController.h"
 #include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
-#include "platform/LogCapture.h"
 #include "platform/SceneObject.h"
 #include "platform/UiRect.h"
 #include "platform/backend/sdl/Renderer3D.h"
@@ -205,18 +205,10 @@ void BM_FightFrameFiveCoinsLanding(benchmark::State& state) {
 BENCHMARK(BM_FightFrameFiveCoinsLanding)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 
 // The whole frame of the fight (update, both draw passes, the swap) on the offscreen driver at
-// 720x1280 with the window's default multisampling, finished by the rasteriser.
+// 720x1280, as the window draws it there, finished by the rasteriser.
 void BM_FightRenderedFrame(benchmark::State& state) {
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  fl::SdlOptions options;
-  options.width = 720;
-  options.height = 1280;
   std::string error;
-  std::unique_ptr<fl::SdlBackend> backend;
-  {
-    fl::LogCapture quiet;
-    backend = fl::SdlBackend::Create(options, &error);
-  }
+  const std::unique_ptr<fl::SdlBackend> backend = fl::bench::OffscreenWindow(&error);
   if (!backend || !backend->Scene3D()) {
     state.SkipWithError(("no offscreen GL context: " + error).c_str());
     return;

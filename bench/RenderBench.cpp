@@ -7,11 +7,11 @@
 
 #include <epoxy/gl.h>
 
+#include "bench/BenchWindow.h"
 #include "platform/Animator.h"
 #include "platform/Camera.h"
 #include "platform/CharacterBody.h"
 #include "platform/Engine.h"
-#include "platform/LogCapture.h"
 #include "platform/ParticleEffect.h"
 #include "platform/SceneLighting.h"
 #include "platform/SceneObject.h"
@@ -106,18 +106,8 @@ bool BuildArena(fl::Scene& scene, fl::ParticleEffect** spark) {
 
 // `forceMultisample`: 4x multisampling even on a software rasteriser, which the game leaves off.
 void DrawArena(benchmark::State& state, bool forceMultisample) {
-  // Always the offscreen driver, so the figure is the software rasteriser's on any machine.
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  fl::SdlOptions options;
-  options.width = 720;
-  options.height = 1280;
-  options.multisampleInSoftware = forceMultisample;
   std::string error;
-  std::unique_ptr<fl::SdlBackend> backend;
-  {
-    fl::LogCapture quiet;
-    backend = fl::SdlBackend::Create(options, &error);
-  }
+  const std::unique_ptr<fl::SdlBackend> backend = fl::bench::OffscreenWindow(&error, forceMultisample);
   if (!backend || !backend->Scene3D()) {
     state.SkipWithError(("no offscreen GL context: " + error).c_str());
     return;

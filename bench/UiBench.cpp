@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchWindow.h"
 #include "platform/Canvas.h"
 #include "platform/CanvasScaler.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
-#include "platform/LogCapture.h"
 #include "platform/SceneObject.h"
 #include "platform/Text.h"
 #include "platform/TextOutline.h"
@@ -149,16 +149,8 @@ void BM_UiHudLayoutAndText(benchmark::State& state) {
 BENCHMARK(BM_UiHudLayoutAndText)->Unit(benchmark::kMicrosecond);
 
 void BM_UiHudGlDraw(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  fl::SdlOptions options;
-  options.width = 720;
-  options.height = 1280;
   std::string error;
-  std::unique_ptr<fl::SdlBackend> backend;
-  {
-    fl::LogCapture quiet;
-    backend = fl::SdlBackend::Create(options, &error);
-  }
+  const std::unique_ptr<fl::SdlBackend> backend = fl::bench::OffscreenWindow(&error);
   if (!backend) {
     state.SkipWithError(("no GL context: " + error).c_str());
     return;
