@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "platform/AnimationSystem.h"
-#include "platform/Animator.h"
-#include "platform/CharacterBody.h"
-#include "platform/Engine.h"
-#include "platform/RagdollCharacter.h"
-#include "platform/Skeleton.h"
+#include "platform/anim/AnimationSystem.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/CharacterBody.h"
+#include "platform/core/Engine.h"
+#include "platform/anim/RagdollCharacter.h"
+#include "platform/anim/Skeleton.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 namespace {

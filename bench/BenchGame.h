@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "framework/SaveData.h"
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 namespace fl {
 class AutoplayBackend;

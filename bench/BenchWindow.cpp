@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/LogCapture.h"
+#include "platform/core/LogCapture.h"
 
 namespace fl::bench {
 

@@ -1,7 +1,7 @@
 // Cost of the engine's frame: component updates and delayed calls.
 #include <benchmark/benchmark.h>
 
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/AudioMixer.h"
-#include "platform/Engine.h"
-#include "platform/ParticleEffect.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Random.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/core/Engine.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/content/Random.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "framework/SaveData.h"
 #include "framework/SaveFile.h"
 #include "framework/SettingsData.h"
-#include "platform/Log.h"
-#include "platform/Storage.h"
+#include "platform/core/Log.h"
+#include "platform/content/Storage.h"
 
 namespace {
 

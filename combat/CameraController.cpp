@@ -5,9 +5,9 @@
 #include <glm/common.hpp>
 
 #include "combat/PlayerController.h"
-#include "platform/Clock.h"
-#include "platform/Rotation.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Rotation.h"
+#include "platform/core/SceneObject.h"
 
 CameraController* CameraController::scr = nullptr;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The follow rig: eases its object to a point fixed in the fighter's frame and keeps a fixed
 // angle to the fighter, after all per-frame updates.
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
 
 namespace fl {
 class SceneObject;

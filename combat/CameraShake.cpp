@@ -1,8 +1,8 @@
 #include "combat/CameraShake.h"
 
-#include "platform/Clock.h"
-#include "platform/Random.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Clock.h"
+#include "platform/content/Random.h"
+#include "platform/core/SceneObject.h"
 
 CameraShake* CameraShake::scr = nullptr;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Jolts a camera object for a moment when a hit lands, harder for an enemy's punch.
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
 
 namespace fl {
 class SceneObject;

@@ -1,7 +1,7 @@
 #include "combat/EnemyAnimationController.h"
 
 #include "combat/EnemyController.h"
-#include "platform/SceneObject.h"
+#include "platform/core/SceneObject.h"
 
 void EnemyAnimationController::OnCreate() { enemyController = Owner().GetComponentInParent<EnemyController>(); }
 

@@ -2,7 +2,7 @@
 // Sits on an enemy body's animated object and forwards the body's punch event to its enemy.
 #include <string_view>
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 class EnemyController;
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "combat/AnimationType.h"
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
 
 namespace fl {
 class Animator;

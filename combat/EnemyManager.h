@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Curve.h"
+#include "platform/core/Component.h"
+#include "platform/content/Curve.h"
 
 class EnemyController;
 

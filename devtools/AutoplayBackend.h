@@ -3,8 +3,8 @@
 // receives them exactly like a person's presses, in the window or headless.
 #include <deque>
 
-#include "platform/Backend.h"
-#include "platform/Math.h"
+#include "platform/core/Backend.h"
+#include "platform/core/Math.h"
 
 namespace fl {
 

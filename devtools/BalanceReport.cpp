@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/Storage.h"
+#include "platform/content/Storage.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "framework/SA.h"
 #include "framework/SaveData.h"
-#include "platform/InputField.h"
-#include "platform/Log.h"
+#include "platform/ui/InputField.h"
+#include "platform/core/Log.h"
 
 using StandardAssets::SA;
 

@@ -2,7 +2,7 @@
 
 #include "framework/SA.h"
 #include "framework/SettingsData.h"
-#include "platform/SceneObject.h"
+#include "platform/core/SceneObject.h"
 
 namespace StandardAssets {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Keeps developer-only objects out of release builds: deactivates its object on creation
 // when the settings' build type is release.
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace StandardAssets {
 

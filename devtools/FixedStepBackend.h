@@ -2,7 +2,7 @@
 // A backend wrapper that makes every frame last exactly one fixed step of real and game time,
 // whatever the real backend measured, and does not wait between frames: a windowed run then
 // plays the same frames as a headless one and a screenshot of frame N is the same every time.
-#include "platform/Backend.h"
+#include "platform/core/Backend.h"
 
 namespace fl {
 

@@ -1,6 +1,6 @@
 #pragma once
 // An empty tag component that the start-up adds to the bootstrap object.
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace StandardAssets {
 

@@ -4,14 +4,14 @@
 
 #include <fmt/format.h>
 
-#include "platform/Clock.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/Transform.h"
-#include "platform/UiRect.h"
-#include "platform/UiSystem.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Transform.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiSystem.h"
 
 bool ScriptedPresses::ParsePress(const std::string& text, Press* press, std::string* error) {
   const size_t colon = text.find(':');

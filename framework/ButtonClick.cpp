@@ -3,8 +3,8 @@
 #include <glm/geometric.hpp>
 
 #include "framework/SA.h"
-#include "platform/Clock.h"
-#include "platform/Transform.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Transform.h"
 
 namespace StandardAssets {
 

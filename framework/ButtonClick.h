@@ -4,9 +4,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/PointerHandler.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/ui/PointerHandler.h"
 
 namespace fl {
 class Transform;

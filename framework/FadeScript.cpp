@@ -5,10 +5,10 @@
 
 #include "framework/SA.h"
 #include "framework/SettingsData.h"
-#include "platform/Clock.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Image.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
 
 namespace StandardAssets {
 

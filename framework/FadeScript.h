@@ -3,8 +3,8 @@
 // fades to or from black on request with one completion action.
 #include <functional>
 
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
 
 namespace fl {
 class Image;

@@ -1,7 +1,7 @@
 #pragma once
 // Pauses the game while its window is not in focus: the game clock stops and the sound is
 // muted; both come back when the window has focus again.
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace StandardAssets {
 

@@ -3,8 +3,8 @@
 #include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "framework/SettingsData.h"
-#include "platform/SceneObject.h"
-#include "platform/Text.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/Text.h"
 
 namespace StandardAssets {
 

@@ -3,7 +3,7 @@
 // by the completed or failed word.
 #include <string>
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace fl {
 class Text;

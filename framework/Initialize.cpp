@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/SA.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
-#include "platform/SceneObject.h"
-#include "platform/Services.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/content/Resources.h"
+#include "platform/core/SceneObject.h"
+#include "platform/services/Services.h"
 
 namespace StandardAssets {
 

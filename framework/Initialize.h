@@ -3,7 +3,7 @@
 // the framework, and initialises the outside services.
 #include <string>
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace StandardAssets {
 

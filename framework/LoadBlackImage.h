@@ -1,7 +1,7 @@
 #pragma once
 // The full-screen image of scene 0 that is shown, in the loading colour, only in the black
 // loading style.
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace StandardAssets {
 

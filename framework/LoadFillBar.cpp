@@ -4,9 +4,9 @@
 
 #include "framework/LoadScript.h"
 #include "framework/SA.h"
-#include "platform/Clock.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Image.h"
+#include "platform/core/Log.h"
 
 namespace StandardAssets {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The optional loading bar of scene 0: holds one load operation until the bar is full.
 #include "framework/SettingsData.h"
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace fl {
 class Image;

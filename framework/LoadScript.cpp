@@ -5,10 +5,10 @@
 #include "framework/FadeScript.h"
 #include "framework/SA.h"
 #include "framework/SettingsData.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/SceneLoad.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneLoad.h"
+#include "platform/core/SceneObject.h"
 #include "telemetry/EventScript.h"
 
 namespace StandardAssets {

@@ -4,9 +4,9 @@
 
 #include "framework/PanelTypeHolder.h"
 #include "framework/SA.h"
-#include "platform/Log.h"
-#include "platform/SceneObject.h"
-#include "platform/Transform.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Transform.h"
 
 namespace StandardAssets {
 

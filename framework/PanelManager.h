@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "framework/PanelType.h"
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace StandardAssets {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Tags the root object of a panel with its kind, so the panel manager can find it.
 #include "framework/PanelType.h"
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace StandardAssets {
 

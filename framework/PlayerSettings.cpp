@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/FocusPause.h"
-#include "platform/Audio.h"
-#include "platform/Log.h"
-#include "platform/Storage.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Log.h"
+#include "platform/content/Storage.h"
 
 namespace StandardAssets {
 namespace {

@@ -15,8 +15,8 @@
 #include "framework/SaveFile.h"
 #include "framework/SettingsData.h"
 #include "framework/TextSettingsData.h"
-#include "platform/Log.h"
-#include "platform/Storage.h"
+#include "platform/core/Log.h"
+#include "platform/content/Storage.h"
 
 namespace StandardAssets {
 namespace fs = std::filesystem;

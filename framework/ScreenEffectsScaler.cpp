@@ -2,7 +2,7 @@
 
 #include "combat/CameraShake.h"
 #include "framework/PlayerSettings.h"
-#include "platform/SceneObject.h"
+#include "platform/core/SceneObject.h"
 
 namespace StandardAssets {
 

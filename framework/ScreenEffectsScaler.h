@@ -1,7 +1,7 @@
 #pragma once
 // Scales the camera shake's authored amounts by the player's screen-effects setting: all of
 // it at full, half at reduced, none at off.
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 class CameraShake;
 

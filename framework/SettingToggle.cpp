@@ -1,8 +1,8 @@
 #include "framework/SettingToggle.h"
 
 #include "framework/PlayerSettings.h"
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 namespace StandardAssets {
 

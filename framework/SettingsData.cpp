@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/TextSettingsData.h"
-#include "platform/ContentReader.h"
-#include "platform/Resources.h"
+#include "platform/content/ContentReader.h"
+#include "platform/content/Resources.h"
 
 namespace StandardAssets {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/ContentReader.h"
-#include "platform/Resources.h"
+#include "platform/content/ContentReader.h"
+#include "platform/content/Resources.h"
 
 namespace StandardAssets {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "framework/FontSettings.h"
 #include "framework/TextType.h"
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 namespace StandardAssets {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The coin flights' curve function.
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 class CurveManager {
  public:

@@ -2,8 +2,8 @@
 
 #include "framework/SA.h"
 #include "framework/SaveData.h"
-#include "platform/Clock.h"
-#include "platform/FieldValue.h"
+#include "platform/core/Clock.h"
+#include "platform/services/FieldValue.h"
 #include "telemetry/EventScript.h"
 #include "world/LevelSpawnManager.h"
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Curve.h"
-#include "platform/Keyframe.h"
+#include "platform/core/Component.h"
+#include "platform/content/Curve.h"
+#include "platform/content/Keyframe.h"
 
 class GlobalSettings : public fl::Component {
  public:

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Clock.h"
-#include "platform/Image.h"
-#include "platform/SceneObject.h"
-#include "platform/Text.h"
-#include "platform/UiRect.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Image.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiRect.h"
 #include "progression/ScreenPlacement.h"
 #include "progression/UIManager.h"
 #include "telemetry/AdScript.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 #include "progression/MultiplierButtonType.h"
 
 namespace fl {

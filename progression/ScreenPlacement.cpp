@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/Canvas.h"
-#include "platform/UiRect.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UiRect.h"
 
 namespace ScreenPlacement {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Reading and setting where an interface rectangle's centre is on the screen, in pixels.
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 namespace fl {
 class UiRect;

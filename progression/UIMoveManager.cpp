@@ -1,9 +1,9 @@
 #include "progression/UIMoveManager.h"
 
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/Templates.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Templates.h"
 #include "progression/UIMover.h"
 
 UIMoveManager* UIMoveManager::scr = nullptr;

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "platform/Clock.h"
-#include "platform/Random.h"
-#include "platform/SceneObject.h"
-#include "platform/UiRect.h"
+#include "platform/core/Clock.h"
+#include "platform/content/Random.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/UiRect.h"
 #include "progression/CurveManager.h"
 #include "progression/ScreenPlacement.h"
 

@@ -2,9 +2,9 @@
 // One coin of the coin layer: flies along a curve with a random middle point, on real time.
 #include <memory>
 
-#include "platform/Component.h"
-#include "platform/Curve.h"
-#include "platform/Math.h"
+#include "platform/core/Component.h"
+#include "platform/content/Curve.h"
+#include "platform/core/Math.h"
 #include "progression/ArrivalEvent.h"
 
 namespace fl {

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/Component.h"
-#include "platform/Curve.h"
-#include "platform/Math.h"
+#include "platform/core/Component.h"
+#include "platform/content/Curve.h"
+#include "platform/core/Math.h"
 
 namespace fl {
 class SceneObject;

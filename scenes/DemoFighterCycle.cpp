@@ -2,13 +2,13 @@
 
 #include <array>
 
-#include "platform/Animator.h"
-#include "platform/Audio.h"
-#include "platform/AudioSource.h"
-#include "platform/Clock.h"
-#include "platform/Log.h"
-#include "platform/ParticleEffect.h"
-#include "platform/Transform.h"
+#include "platform/anim/Animator.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/core/Transform.h"
 
 namespace fl {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/Clock.h"
-#include "platform/Image.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Image.h"
 
 namespace fl {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Keeps the demo's gauges moving: a cool-down ring that refills and a health bar that
 // drains and recovers.
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace fl {
 

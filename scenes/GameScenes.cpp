@@ -1,7 +1,7 @@
 #include "scenes/GameScenes.h"
 
-#include "platform/Engine.h"
-#include "platform/Scene.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
 #include "scenes/GameScene.h"
 #include "scenes/StartupScene.h"
 

@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ContentReader.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/Shape.h"
-#include "platform/Templates.h"
+#include "platform/content/ContentReader.h"
+#include "platform/core/Log.h"
+#include "platform/content/Resources.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/render/Shape.h"
+#include "platform/core/Templates.h"
 #include "scenes/PropShape.h"
 #include "world/LevelPrefabName.h"
 

@@ -1,8 +1,8 @@
 #include "scenes/PropShape.h"
 
-#include "platform/ContentReader.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
+#include "platform/content/ContentReader.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 
 std::optional<PropShape> PropShape::Read(const fl::ContentReader& entry, const std::string& defaultName,
                                          bool castsShadowByDefault, bool colorRequired, std::string* error) {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Math.h"
-#include "platform/Shape.h"
+#include "platform/core/Math.h"
+#include "platform/render/Shape.h"
 
 namespace fl {
 class ContentReader;

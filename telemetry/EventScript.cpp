@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include "framework/SA.h"
-#include "platform/AnalyticsService.h"
-#include "platform/AppEventService.h"
-#include "platform/Clock.h"
-#include "platform/Log.h"
-#include "platform/Services.h"
+#include "platform/services/AnalyticsService.h"
+#include "platform/services/AppEventService.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+#include "platform/services/Services.h"
 
 namespace StandardAssets {
 

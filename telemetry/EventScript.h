@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Component.h"
-#include "platform/FieldValue.h"
+#include "platform/core/Component.h"
+#include "platform/services/FieldValue.h"
 
 namespace StandardAssets {
 

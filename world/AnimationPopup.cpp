@@ -1,7 +1,7 @@
 #include "world/AnimationPopup.h"
 
-#include "platform/Clock.h"
-#include "platform/Transform.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Transform.h"
 
 fl::Curve AnimationPopup::BuiltInCurve() { return fl::Curve::FromPoints({{0.0f, 0.0f}, {0.5f, 1.1f}, {1.0f, 1.0f}}); }
 

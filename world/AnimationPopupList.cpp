@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "framework/SA.h"
-#include "platform/Log.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
 
 using StandardAssets::SA;
 

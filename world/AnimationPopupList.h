@@ -3,7 +3,7 @@
 // marked groups until something releases the list (a program-wide stack of waiting lists).
 #include <vector>
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace fl {
 class SceneObject;

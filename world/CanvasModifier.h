@@ -1,8 +1,8 @@
 #pragma once
 // Lays its canvas out for a 720 x 1280 screen and scales it with the real screen by width on
 // screens narrower than 0.6 (width over height) and by height on the others.
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
 
 namespace fl {
 class Canvas;

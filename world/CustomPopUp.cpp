@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "platform/Clock.h"
-#include "platform/ContentReader.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
-#include "platform/SceneObject.h"
-#include "platform/Transform.h"
+#include "platform/core/Clock.h"
+#include "platform/content/ContentReader.h"
+#include "platform/core/Log.h"
+#include "platform/content/Resources.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Transform.h"
 
 void CustomPopUp::OnCreate() {
   if (!tr) tr = &GetTransform();

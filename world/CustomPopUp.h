@@ -3,8 +3,8 @@
 // switching the component's object off.
 #include <string_view>
 
-#include "platform/Component.h"
-#include "platform/Curve.h"
+#include "platform/core/Component.h"
+#include "platform/content/Curve.h"
 
 namespace fl {
 class Transform;

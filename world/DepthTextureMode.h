@@ -1,7 +1,7 @@
 #pragma once
 // Asks its camera for the depth texture and the depth-and-normals texture, on top of the
 // texture modes already on.
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 class DepthTextureMode : public fl::Component {
  public:

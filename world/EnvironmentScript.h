@@ -3,8 +3,8 @@
 // piece joins, and where enemies may stand on it.
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
 
 namespace fl {
 class Transform;

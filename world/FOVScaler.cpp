@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/Camera.h"
+#include "platform/render/Camera.h"
 
 namespace {
 constexpr float kDegrees = 57.29577951308232f;

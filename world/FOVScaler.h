@@ -1,7 +1,7 @@
 #pragma once
 // Keeps the 9:16 design's horizontal view on narrower screens and its vertical view on wider
 // ones, so the fighters stay inside the sides of a tall phone and a tablet shows more around them.
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace fl {
 class Camera;

@@ -4,9 +4,9 @@
 
 #include "framework/SA.h"
 #include "framework/SettingsData.h"
-#include "platform/Clock.h"
-#include "platform/Image.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Image.h"
+#include "platform/core/SceneObject.h"
 
 float ImageFadeIn::FadeTime() {
   using StandardAssets::SA;

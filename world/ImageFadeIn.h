@@ -1,8 +1,8 @@
 #pragma once
 // Fades its image in from transparent black to the image's own colour each time it is
 // shown, over the settings' image fade-in time in real seconds.
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
 
 namespace fl {
 class Image;

@@ -1,6 +1,6 @@
 #pragma once
 // Carries the number of a level template on the level object made from it.
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 class LevelPrefabName : public fl::Component {
  public:

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "framework/SA.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 LevelSpawnManager* LevelSpawnManager::scr = nullptr;
 fl::SceneObject* LevelSpawnManager::currentLevel = nullptr;

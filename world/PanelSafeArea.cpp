@@ -1,8 +1,8 @@
 #include "world/PanelSafeArea.h"
 
-#include "platform/SceneObject.h"
-#include "platform/Screen.h"
-#include "platform/UiRect.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Screen.h"
+#include "platform/ui/UiRect.h"
 
 void PanelSafeArea::OnCreate() { Init(); }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Shrinks a full-screen panel to the part of the screen free of notches and rounded corners,
 // once at start.
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
 
 namespace fl {
 class UiRect;

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "platform/Log.h"
-#include "platform/ParticleEffect.h"
-#include "platform/SceneObject.h"
-#include "platform/Transform.h"
+#include "platform/core/Log.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Transform.h"
 
 ParticleManager* ParticleManager::scr = nullptr;
 

@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include "platform/AudioSource.h"
-#include "platform/Clock.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+#include "platform/content/Random.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 
 SoundManager* SoundManager::scr = nullptr;
 

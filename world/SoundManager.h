@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/AudioClip.h"
-#include "platform/Component.h"
-#include "platform/Routine.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/core/Component.h"
+#include "platform/core/Routine.h"
 
 namespace fl {
 class AudioSource;

@@ -7,12 +7,12 @@
 
 #include "framework/FontSettings.h"
 #include "framework/SA.h"
-#include "platform/Font.h"
-#include "platform/Log.h"
-#include "platform/SceneObject.h"
-#include "platform/Text.h"
-#include "platform/TextOutline.h"
-#include "platform/TextShadow.h"
+#include "platform/ui/Font.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextOutline.h"
+#include "platform/ui/TextShadow.h"
 
 using StandardAssets::SA;
 using StandardAssets::TextType;

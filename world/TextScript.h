@@ -5,7 +5,7 @@
 
 #include "framework/TextSettingsData.h"
 #include "framework/TextType.h"
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace fl {
 class Font;

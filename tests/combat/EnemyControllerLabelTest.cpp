@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "combat/EnemyController.h"
-#include "platform/Animator.h"
-#include "platform/CharacterBody.h"
-#include "platform/Engine.h"
-#include "platform/Resources.h"
-#include "platform/Rotation.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/Shape.h"
-#include "platform/Skeleton.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/CharacterBody.h"
+#include "platform/core/Engine.h"
+#include "platform/content/Resources.h"
+#include "platform/core/Rotation.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/render/Shape.h"
+#include "platform/anim/Skeleton.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 namespace {

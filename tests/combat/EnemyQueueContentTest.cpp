@@ -3,12 +3,12 @@
 
 #include "combat/EnemyController.h"
 #include "combat/EnemyManager.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/LogCapture.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/Templates.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/LogCapture.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Templates.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 namespace {

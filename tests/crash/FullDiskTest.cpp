@@ -14,8 +14,8 @@
 #include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "framework/SaveFile.h"
-#include "platform/LogCapture.h"
-#include "platform/Storage.h"
+#include "platform/core/LogCapture.h"
+#include "platform/content/Storage.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/GameHarness.h"
 

@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/SaveFile.h"
-#include "platform/Storage.h"
+#include "platform/content/Storage.h"
 #include "tests/platform/TempFolder.h"
 
 namespace {

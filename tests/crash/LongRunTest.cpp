@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/AudioClip.h"
-#include "platform/RecordingAudioOutput.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/RecordingAudioOutput.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "framework/SaveFile.h"
-#include "platform/Storage.h"
+#include "platform/content/Storage.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/GameHarness.h"
 

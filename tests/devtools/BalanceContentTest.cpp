@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "devtools/BalanceRun.h"
-#include "platform/Curve.h"
-#include "platform/Resources.h"
+#include "platform/content/Curve.h"
+#include "platform/content/Resources.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "progression/GlobalSettings.h"
 #include "tests/platform/TempFolder.h"

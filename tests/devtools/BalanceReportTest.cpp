@@ -16,7 +16,7 @@
 #include "devtools/BalanceReport.h"
 #include "devtools/BalanceRun.h"
 #include "framework/SA.h"
-#include "platform/Storage.h"
+#include "platform/content/Storage.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/ProgramRun.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "devtools/FixedStepBackend.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace {
 

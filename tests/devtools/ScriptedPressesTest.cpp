@@ -7,10 +7,10 @@
 
 #include "devtools/ScriptedPresses.h"
 #include "framework/PlayerSettings.h"
-#include "platform/Clock.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "tests/support/GameHarness.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include "framework/PanelManager.h"
 #include "framework/SA.h"
 #include "framework/SaveFile.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/Text.h"
-#include "platform/UiRect.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiRect.h"
 #include "tests/support/GameHarness.h"
 
 using namespace StandardAssets;

@@ -13,10 +13,10 @@
 #include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "framework/SaveFile.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/Storage.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/content/Storage.h"
 #include "progression/GameManager.h"
 #include "tests/support/GameHarness.h"
 
@@ -128,13 +128,13 @@ TEST_P(EndGameCases, EndsOnceSavesSendsAndShowsThePanelOnRealTime) {
   // The delay runs on real time: a stopped game clock does not hold it up.
   game.Engine().GetClock().SetTimeScale(0.0f);
   const bool atOnce = c.panel && c.delay == 0.0f;
-  if (c.panel) EXPECT_EQ(PanelShown(game, *c.panel), atOnce);
+  if (c.panel) { EXPECT_EQ(PanelShown(game, *c.panel), atOnce); }
   if (!atOnce && c.delay > 0.0f) {
     game.RunSeconds(c.delay - 2 * kFrame);
-    if (c.panel) EXPECT_FALSE(PanelShown(game, *c.panel));
+    if (c.panel) { EXPECT_FALSE(PanelShown(game, *c.panel)); }
   }
   game.RunSeconds(3 * kFrame);
-  if (c.panel) EXPECT_TRUE(PanelShown(game, *c.panel));
+  if (c.panel) { EXPECT_TRUE(PanelShown(game, *c.panel)); }
   if (!c.panel) {
     EXPECT_FALSE(PanelShown(game, PanelType::win));
     EXPECT_FALSE(PanelShown(game, PanelType::lose));

@@ -10,10 +10,10 @@
 #include "framework/LoadScript.h"
 #include "framework/SA.h"
 #include "framework/SettingsData.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Image.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "scenes/StartupScene.h"
 #include "tests/support/GameHarness.h"
 
@@ -129,7 +129,7 @@ TEST(LoadingBar, WithAsyncStaysEmptyUntilSceneOneWaitsThenLogsOnce) {
   // Until the background load waits at 90 %, nothing moves.
   while (LoadScript::GetLoadProgress() < 1.0f && game.Engine().GetClock().RealTime() < 2.0) {
     game.RunFrames(1);
-    if (LoadScript::GetLoadProgress() < 1.0f) EXPECT_EQ(fill->FillAmount(), 0.0f);
+    if (LoadScript::GetLoadProgress() < 1.0f) { EXPECT_EQ(fill->FillAmount(), 0.0f); }
   }
   ASSERT_EQ(LoadScript::GetLoadProgress(), 1.0f);
   EXPECT_TRUE(game.InScene(0));

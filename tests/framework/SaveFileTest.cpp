@@ -13,9 +13,9 @@
 #include "framework/SaveFile.h"
 #include "framework/SettingsData.h"
 #include "framework/TextSettingsData.h"
-#include "platform/LogCapture.h"
-#include "platform/Resources.h"
-#include "platform/Storage.h"
+#include "platform/core/LogCapture.h"
+#include "platform/content/Resources.h"
+#include "platform/content/Storage.h"
 #include "tests/platform/TempFolder.h"
 
 namespace StandardAssets {

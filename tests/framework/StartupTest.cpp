@@ -10,9 +10,9 @@
 #include "framework/LoadScript.h"
 #include "framework/SA.h"
 #include "framework/SettingsData.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "tests/support/GameHarness.h"
 
 namespace {

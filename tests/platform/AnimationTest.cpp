@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/AnimationClip.h"
-#include "platform/AnimationLibrary.h"
-#include "platform/AnimationSystem.h"
-#include "platform/Animator.h"
-#include "platform/CharacterBody.h"
-#include "platform/Engine.h"
-#include "platform/LogCapture.h"
-#include "platform/Resources.h"
-#include "platform/Rotation.h"
-#include "platform/Shape.h"
-#include "platform/Skeleton.h"
+#include "platform/anim/AnimationClip.h"
+#include "platform/anim/AnimationLibrary.h"
+#include "platform/anim/AnimationSystem.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/CharacterBody.h"
+#include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
+#include "platform/content/Resources.h"
+#include "platform/core/Rotation.h"
+#include "platform/render/Shape.h"
+#include "platform/anim/Skeleton.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/platform/TempFolder.h"
 

@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Audio.h"
-#include "platform/AudioSource.h"
-#include "platform/Engine.h"
-#include "platform/LogCapture.h"
-#include "platform/Resources.h"
-#include "platform/SoundSynth.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
+#include "platform/content/Resources.h"
+#include "platform/audio/SoundSynth.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/platform/TempFolder.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/Rotation.h"
+#include "platform/render/Camera.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Rotation.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace fl;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Curve.h"
+#include "platform/content/Curve.h"
 
 namespace fl {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/LogCapture.h"
-#include "platform/Templates.h"
+#include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
+#include "platform/core/Templates.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace fl;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Log.h"
-#include "platform/LogCapture.h"
-#include "platform/Storage.h"
+#include "platform/core/Log.h"
+#include "platform/core/LogCapture.h"
+#include "platform/content/Storage.h"
 #include "tests/platform/TempFolder.h"
 
 namespace fl {

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/LogCapture.h"
-#include "platform/ParticleEffect.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Random.h"
-#include "platform/Resources.h"
-#include "platform/Rotation.h"
+#include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/content/Random.h"
+#include "platform/content/Resources.h"
+#include "platform/core/Rotation.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace fl;

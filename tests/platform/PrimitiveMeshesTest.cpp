@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/PrimitiveMeshes.h"
-#include "platform/Shape.h"
+#include "platform/render/PrimitiveMeshes.h"
+#include "platform/render/Shape.h"
 
 namespace fl {
 namespace {

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/AnimationClip.h"
-#include "platform/AnimationSystem.h"
-#include "platform/Animator.h"
-#include "platform/Engine.h"
-#include "platform/LogCapture.h"
-#include "platform/RagdollCharacter.h"
-#include "platform/Rotation.h"
-#include "platform/Skeleton.h"
+#include "platform/anim/AnimationClip.h"
+#include "platform/anim/AnimationSystem.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
+#include "platform/anim/RagdollCharacter.h"
+#include "platform/core/Rotation.h"
+#include "platform/anim/Skeleton.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace fl;

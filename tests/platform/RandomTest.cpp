@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "platform/Random.h"
+#include "platform/content/Random.h"
 
 namespace fl {
 namespace {

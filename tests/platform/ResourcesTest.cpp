@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ContentReader.h"
-#include "platform/Resources.h"
-#include "platform/Storage.h"
+#include "platform/content/ContentReader.h"
+#include "platform/content/Resources.h"
+#include "platform/content/Storage.h"
 #include "tests/platform/TempFolder.h"
 
 namespace fl {

@@ -16,11 +16,11 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/LogCapture.h"
-#include "platform/SceneObject.h"
-#include "platform/Shape.h"
+#include "platform/render/Camera.h"
+#include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
+#include "platform/core/SceneObject.h"
+#include "platform/render/Shape.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/SdlHaptics.h"
 #include "tests/platform/TempFolder.h"

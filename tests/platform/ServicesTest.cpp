@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/JsonLinesSink.h"
-#include "platform/LogCapture.h"
-#include "platform/ServiceRecorders.h"
-#include "platform/Services.h"
-#include "platform/Storage.h"
+#include "platform/services/JsonLinesSink.h"
+#include "platform/core/LogCapture.h"
+#include "platform/services/ServiceRecorders.h"
+#include "platform/services/Services.h"
+#include "platform/content/Storage.h"
 #include "tests/platform/TempFolder.h"
 
 namespace fl {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/Storage.h"
+#include "platform/content/Storage.h"
 #include "tests/platform/TempFolder.h"
 
 namespace fl {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Engine.h"
-#include "platform/Rotation.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Rotation.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace fl;

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Canvas.h"
-#include "platform/CanvasScaler.h"
-#include "platform/Engine.h"
-#include "platform/UiRect.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/UiRect.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace fl;

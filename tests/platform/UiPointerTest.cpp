@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/CanvasScaler.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/PointerHandler.h"
-#include "platform/Text.h"
-#include "platform/UiRect.h"
-#include "platform/UiSystem.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/PointerHandler.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiSystem.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace fl;

@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/Canvas.h"
-#include "platform/Engine.h"
-#include "platform/Font.h"
-#include "platform/Image.h"
-#include "platform/InputField.h"
-#include "platform/LogCapture.h"
-#include "platform/Text.h"
-#include "platform/TextOutline.h"
-#include "platform/TextShadow.h"
-#include "platform/UiRect.h"
+#include "platform/ui/Canvas.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/core/LogCapture.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextOutline.h"
+#include "platform/ui/TextShadow.h"
+#include "platform/ui/UiRect.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace fl;

@@ -8,8 +8,8 @@
 
 #include "framework/SA.h"
 #include "framework/SaveData.h"
-#include "platform/Curve.h"
-#include "platform/Resources.h"
+#include "platform/content/Curve.h"
+#include "platform/content/Resources.h"
 #include "progression/CurveManager.h"
 #include "progression/GlobalSettings.h"
 #include "progression/UIManager.h"

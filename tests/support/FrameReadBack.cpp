@@ -2,7 +2,7 @@
 
 #include <epoxy/gl.h>
 
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 #include "platform/backend/sdl/SdlBackend.h"
 
 namespace fl::test {

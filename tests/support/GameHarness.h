@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/LogCapture.h"
-#include "platform/Math.h"
-#include "platform/ServiceRecorders.h"
+#include "platform/core/LogCapture.h"
+#include "platform/core/Math.h"
+#include "platform/services/ServiceRecorders.h"
 
 namespace fl {
 class Engine;

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/LogCapture.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
+#include "platform/core/SceneObject.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/support/GameHarness.h"
 #include "world/AnimationPopupList.h"

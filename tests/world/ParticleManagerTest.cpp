@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/LogCapture.h"
-#include "platform/ParticleEffect.h"
-#include "platform/Rotation.h"
-#include "platform/SceneObject.h"
+#include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/core/Rotation.h"
+#include "platform/core/SceneObject.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "world/ParticleManager.h"
 

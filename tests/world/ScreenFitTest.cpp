@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/CanvasScaler.h"
-#include "platform/Engine.h"
-#include "platform/SceneObject.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
-#include "platform/UiRect.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiRect.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "world/CanvasModifier.h"
 #include "world/DepthTextureMode.h"

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Audio.h"
-#include "platform/AudioSource.h"
-#include "platform/Engine.h"
-#include "platform/LogCapture.h"
-#include "platform/Random.h"
-#include "platform/SceneObject.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
+#include "platform/content/Random.h"
+#include "platform/core/SceneObject.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "world/SoundManager.h"
 

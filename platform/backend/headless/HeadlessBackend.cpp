@@ -8,16 +8,16 @@ void HeadlessBackend::SetScreenSize(int width, int height) {
   screen_.safeArea = Rect{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
 }
 
-void HeadlessBackend::PressPointer(Vec2 p) { events_.push_back({Event::Kind::Down, p}); }
-void HeadlessBackend::ReleasePointer(Vec2 p) { events_.push_back({Event::Kind::Up, p}); }
-void HeadlessBackend::MovePointer(Vec2 p) { events_.push_back({Event::Kind::Move, p}); }
+void HeadlessBackend::PressPointer(Vec2 p) { events_.push_back({Event::Kind::Down, p, Key::Unknown, {}, 0}); }
+void HeadlessBackend::ReleasePointer(Vec2 p) { events_.push_back({Event::Kind::Up, p, Key::Unknown, {}, 0}); }
+void HeadlessBackend::MovePointer(Vec2 p) { events_.push_back({Event::Kind::Move, p, Key::Unknown, {}, 0}); }
 void HeadlessBackend::Tap(Vec2 p) {
-  events_.push_back({Event::Kind::Down, p});
+  events_.push_back({Event::Kind::Down, p, Key::Unknown, {}, 0});
   events_.push_back({Event::Kind::Up, p, Key::Unknown, {}, 1});
 }
-void HeadlessBackend::PressKey(Key key) { events_.push_back({Event::Kind::Key, {}, key}); }
+void HeadlessBackend::PressKey(Key key) { events_.push_back({Event::Kind::Key, {}, key, {}, 0}); }
 void HeadlessBackend::TypeText(std::string text) {
-  events_.push_back({Event::Kind::Text, {}, Key::Unknown, std::move(text)});
+  events_.push_back({Event::Kind::Text, {}, Key::Unknown, std::move(text), 0});
 }
 
 void HeadlessBackend::PollInput(InputFrame& frame) {

@@ -3,7 +3,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/Backend.h"
+#include "platform/core/Backend.h"
 
 namespace fl {
 

@@ -8,15 +8,15 @@
 
 #include <fmt/format.h>
 
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Mesh.h"
-#include "platform/ParticleSystem.h"
-#include "platform/SceneObject.h"
-#include "platform/Shape.h"
-#include "platform/Skeleton.h"
-#include "platform/SkyMaterial.h"
+#include "platform/render/Camera.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/core/SceneObject.h"
+#include "platform/render/Shape.h"
+#include "platform/anim/Skeleton.h"
+#include "platform/render/SkyMaterial.h"
 #include "platform/backend/sdl/GlProgram.h"
 
 namespace fl {

@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/Math.h"
-#include "platform/PrimitiveMeshes.h"
-#include "platform/SceneLighting.h"
-#include "platform/Screen.h"
+#include "platform/core/Math.h"
+#include "platform/render/PrimitiveMeshes.h"
+#include "platform/render/SceneLighting.h"
+#include "platform/core/Screen.h"
 
 namespace fl {
 

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/AudioMixer.h"
-#include "platform/Log.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/core/Log.h"
 
 namespace fl {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/AudioOutput.h"
+#include "platform/audio/AudioOutput.h"
 
 namespace fl {
 

@@ -17,11 +17,11 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
-#include "platform/Camera.h"
-#include "platform/Clock.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/SkyMaterial.h"
+#include "platform/render/Camera.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/render/SkyMaterial.h"
 #include "platform/backend/sdl/Renderer3D.h"
 #include "platform/backend/sdl/UiRenderer.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Backend.h"
+#include "platform/core/Backend.h"
 
 struct SDL_Window;
 union SDL_Event;

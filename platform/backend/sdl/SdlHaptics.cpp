@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace fl {
 

@@ -2,7 +2,7 @@
 // Haptics on SDL's haptic device or a game controller's rumble motor, when one is present.
 #include <cstdint>
 
-#include "platform/HapticsDevice.h"
+#include "platform/services/HapticsDevice.h"
 
 struct _SDL_Haptic;
 struct _SDL_GameController;

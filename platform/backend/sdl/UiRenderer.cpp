@@ -15,20 +15,20 @@
 #include <fmt/format.h>
 #include <stb_truetype.h>
 
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/Engine.h"
-#include "platform/Font.h"
-#include "platform/Image.h"
-#include "platform/InputField.h"
-#include "platform/Log.h"
-#include "platform/SceneObject.h"
-#include "platform/Text.h"
-#include "platform/TextOutline.h"
-#include "platform/TextShadow.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextOutline.h"
+#include "platform/ui/TextShadow.h"
 #include "platform/backend/sdl/GlProgram.h"
-#include "platform/UiRect.h"
-#include "platform/UiSystem.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiSystem.h"
 
 namespace fl {
 

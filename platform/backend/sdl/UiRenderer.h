@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/Screen.h"
+#include "platform/core/Screen.h"
 
 namespace fl {
 

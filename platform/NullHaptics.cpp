@@ -1,9 +1,0 @@
-#include "platform/NullHaptics.h"
-
-namespace fl {
-
-void NullHaptics::Pulse(int) {}
-
-bool NullHaptics::Available() const { return false; }
-
-}  // namespace fl

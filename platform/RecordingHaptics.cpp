@@ -1,9 +1,0 @@
-#include "platform/RecordingHaptics.h"
-
-namespace fl {
-
-void RecordingHaptics::Pulse(int kind) { pulses.push_back(kind); }
-
-bool RecordingHaptics::Available() const { return available; }
-
-}  // namespace fl

@@ -1,9 +1,0 @@
-#pragma once
-// An outline around a Text's glyphs: copies offset by the effect distance in each diagonal.
-#include "platform/TextEffect.h"
-
-namespace fl {
-
-class TextOutline : public TextEffect {};
-
-}  // namespace fl

@@ -1,9 +1,0 @@
-#pragma once
-// A drop shadow under a Text's glyphs: one copy offset by the effect distance.
-#include "platform/TextEffect.h"
-
-namespace fl {
-
-class TextShadow : public TextEffect {};
-
-}  // namespace fl

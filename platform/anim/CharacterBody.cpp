@@ -1,0 +1,100 @@
+#include "platform/anim/CharacterBody.h"
+
+#include <array>
+#include <utility>
+
+#include "platform/content/ContentReader.h"
+#include "platform/content/Resources.h"
+#include "platform/core/Rotation.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/anim/Skeleton.h"
+
+namespace fl {
+
+namespace {
+
+std::string FieldError(const ContentReader& r, std::string_view field, std::string_view message) {
+  std::string path = r.Path();
+  if (!field.empty()) path = path.empty() ? std::string(field) : path + "." + std::string(field);
+  return r.File() + ": field \"" + path + "\": " + std::string(message);
+}
+
+}  // namespace
+
+std::optional<CharacterBody> CharacterBody::FromJson(const nlohmann::json& json, std::string_view file,
+                                                     std::string* error) {
+  auto fail = [&](std::string message) -> std::optional<CharacterBody> {
+    if (error) *error = std::move(message);
+    return std::nullopt;
+  };
+  if (!json.is_object()) return fail(std::string(file) + ": expected an object holding a body");
+  ContentReader r{std::string(file), json};
+  CharacterBody body;
+  body.name = r.String("name", body.name);
+  if (r.Has("rig")) {
+    const ContentReader rig = r.RequireChild("rig");
+    if (!r.Ok()) return fail(r.Error());
+    std::string rigError;
+    auto parsed = SkeletonRig::FromJson(rig, &rigError);
+    if (!parsed) return fail(rigError);
+    body.rig = std::move(*parsed);
+  }
+  for (const ContentReader& p : r.RequireArray("parts")) {
+    Part part;
+    part.name = p.RequireString("name");
+    const std::string boneName = p.RequireString("bone");
+    const std::string primitive = p.String("primitive", "Box");
+    part.size = p.RequireVec3("size");
+    part.offset = p.Vec3("offset");
+    part.rotation = p.Vec3("rotation");
+    part.material.baseColor = p.Color("color", part.material.baseColor);
+    part.material.emissive = p.Color("emissive", part.material.emissive);
+    part.material.smoothness = p.Float("smoothness", part.material.smoothness);
+    part.material.unlit = p.Bool("unlit", false);
+    part.cornerRadius = p.Float("cornerRadius", part.cornerRadius);
+    part.castsShadow = p.Bool("castsShadow", true);
+    if (!r.Ok()) return fail(r.Error());
+    const auto bone = HumanBoneFromName(boneName);
+    if (!bone) return fail(FieldError(p, "bone", "expected a humanoid bone name, found \"" + boneName + "\""));
+    part.bone = *bone;
+    const auto kind = PrimitiveFromName(primitive);
+    if (!kind)
+      return fail(FieldError(p, "primitive", "expected Box, RoundedBox, Sphere, Capsule, Cylinder, Cone or Plane, found \"" +
+                                                 primitive + "\""));
+    part.primitive = *kind;
+    if (!(part.size.x > 0.0f && part.size.y > 0.0f && part.size.z > 0.0f))
+      return fail(FieldError(p, "size", "expected three positive numbers"));
+    body.parts.push_back(std::move(part));
+  }
+  if (!r.Ok()) return fail(r.Error());
+  return body;
+}
+
+std::optional<CharacterBody> CharacterBody::Load(std::string_view name, std::string* error) {
+  const std::string resource = "Bodies/" + std::string(name);
+  auto json = Resources::LoadJson(resource, error);
+  if (!json) return std::nullopt;
+  return FromJson(*json, resource + ".json", error);
+}
+
+Skeleton& BuildCharacter(Scene& scene, Transform* parent, const CharacterBody& body) {
+  SceneObject& root = scene.CreateObject(body.name, parent);
+  Skeleton& skeleton = root.AddComponent<Skeleton>();
+  skeleton.Build(body.rig);
+  for (const CharacterBody::Part& part : body.parts) {
+    Transform* bone = skeleton.Bone(part.bone);
+    SceneObject& o = scene.CreateObject(part.name, bone ? bone : &root.GetTransform());
+    o.GetTransform().SetLocalPosition(part.offset);
+    o.GetTransform().SetLocalRotation(QuatFromEuler(part.rotation));
+    Shape& shape = o.AddComponent<Shape>();
+    shape.primitive = part.primitive;
+    shape.size = part.size;
+    shape.material = part.material;
+    shape.cornerRadius = part.cornerRadius;
+    shape.castsShadow = part.castsShadow;
+  }
+  return skeleton;
+}
+
+}  // namespace fl

@@ -1,0 +1,58 @@
+#pragma once
+// A segmented character as data: a rig plus primitive body parts attached to its bones.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/anim/HumanBone.h"
+#include "platform/render/Material.h"
+#include "platform/core/Math.h"
+#include "platform/render/Shape.h"
+#include "platform/anim/SkeletonRig.h"
+
+namespace fl {
+
+class Scene;
+class Skeleton;
+class Transform;
+
+// Content form (content/Bodies/<name>.json):
+//   {"name": "Fighter", "rig": {..as SkeletonRig reads it..},
+//    "parts": [{"name": "Torso", "bone": "Chest", "primitive": "RoundedBox",
+//               "size": [x, y, z], "offset": [x, y, z], "rotation": [p, y, r],
+//               "color": [r, g, b], "emissive": [r, g, b], "smoothness": 0.3,
+//               "cornerRadius": 0.05, "castsShadow": true}, ..]}
+// Give parts names of their own: bone objects are looked up by name.
+struct CharacterBody {
+  struct Part {
+    std::string name;
+    HumanBone bone = HumanBone::Hips;
+    Shape::Primitive primitive = Shape::Primitive::Box;
+    Vec3 size{0.1f};       // as Shape reads it for the primitive
+    Vec3 offset{0.0f};     // local position on the bone
+    Vec3 rotation{0.0f};   // local rotation on the bone, Euler degrees
+    Material material;
+    float cornerRadius = 0.05f;
+    bool castsShadow = true;
+  };
+
+  std::string name = "Character";
+  SkeletonRig rig = SkeletonRig::Default();
+  std::vector<Part> parts;
+
+  // Reads a body; `file` names it in errors. On failure returns nothing and says what was wrong.
+  static std::optional<CharacterBody> FromJson(const nlohmann::json& json, std::string_view file,
+                                               std::string* error);
+  // Loads content/Bodies/<name>.json.
+  static std::optional<CharacterBody> Load(std::string_view name, std::string* error);
+};
+
+// Creates the character under `parent` (nullptr: a root object) in `scene`: an object named
+// after the body carrying a Skeleton built from the rig, and under each part's bone an object
+// with a Shape. Returns the skeleton; its object is the character's root.
+Skeleton& BuildCharacter(Scene& scene, Transform* parent, const CharacterBody& body);
+
+}  // namespace fl

@@ -1,0 +1,66 @@
+#pragma once
+// An active ragdoll: bodies driven by muscles towards the bones of an animated skeleton.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/anim/RagdollSolver.h"
+
+namespace fl {
+
+class Skeleton;
+
+// It acts only while it is active: switching its object on starts the bodies again from their
+// targets, switching it off leaves them where they are. Each frame, after the animators, the
+// solver (kinematic unless another is set) moves the bodies. Targets and bodies are borrowed:
+// re-bind (Reinitialize) before the objects they belong to are removed.
+class RagdollCharacter : public Component {
+ public:
+  // One driven body and the animated bone it follows; bound to targets by its name.
+  struct Muscle {
+    std::string name;
+    Transform* target = nullptr;
+    Transform* body = nullptr;
+  };
+
+  RagdollCharacter();
+  ~RagdollCharacter() override;
+
+  std::vector<Muscle>& Muscles() { return muscles_; }
+  const std::vector<Muscle>& Muscles() const { return muscles_; }
+  Muscle& AddMuscle(std::string name, Transform* body, Transform* target = nullptr);
+  Muscle* FindMuscle(std::string_view name);
+  // Makes one body object per bone of the skeleton under this object, named as the bone (in
+  // bone order, flat under this object), with a muscle each following that bone; the target
+  // root becomes the skeleton's object.
+  void CreateMusclesFor(const Skeleton& skeleton);
+
+  // The animated skeleton's root object the muscles' targets are found under.
+  Transform* TargetRoot() const { return targetRoot_; }
+  void SetTargetRoot(Transform* root) { targetRoot_ = root; }
+
+  // Re-binds after a change of targets: each muscle whose name is a bone object of the
+  // target root (a skeleton's bones when it has one, else any descendant) targets it; a
+  // muscle without a match keeps its target. Then the bodies start again from their targets.
+  // Returns how many muscles have a target; the ones without are logged.
+  int Reinitialize();
+
+  RagdollSolver& Solver() { return *solver_; }
+  // Replaces the solver (nullptr restores the kinematic one).
+  void SetSolver(std::unique_ptr<RagdollSolver> solver);
+
+  // One frame; the animation step calls it after the animators.
+  void Step(float deltaTime);
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  std::vector<Muscle> muscles_;
+  Transform* targetRoot_ = nullptr;
+  std::unique_ptr<RagdollSolver> solver_;
+};
+
+}  // namespace fl

@@ -1,0 +1,107 @@
+#pragma once
+// Mixes the sounding voices into float stereo for the audio device.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/audio/AudioClip.h"
+
+namespace fl {
+
+// A fixed pool of voices, each playing one clip once (or looping) with a volume and a
+// pitch; pitch resamples by linear interpolation at clip rate × pitch. Everything but Mix
+// is called from the game thread; Mix is called from the audio device's thread. Both
+// sides take one mutex for a short time; Mix allocates nothing and never throws.
+class AudioMixer {
+ public:
+  static constexpr int kVoiceCount = 32;
+  // The limiter keeps every output sample within this.
+  static constexpr float kCeiling = 0.95f;
+  // Volume and pitch changes glide over this long so that they do not click.
+  static constexpr float kGlideSeconds = 0.005f;
+
+  // Names a started voice; 0 names none.
+  using VoiceId = std::uint64_t;
+
+  // How a voice plays. Its loudness is volume × sourceVolume (0 while muted).
+  struct VoiceSettings {
+    float volume = 1.0f;        // this voice's own scale, 0..16
+    float sourceVolume = 1.0f;  // the owning source's volume, changed later by SetSource
+    float pitch = 1.0f;         // playback rate factor, clamped to 1/64..16
+    bool muted = false;
+    bool loop = false;
+    std::uint32_t source = 0;   // the owning source, 0 for none
+  };
+
+  // Rates outside 8000..192000 fall back to 48000 with a warning.
+  explicit AudioMixer(int sampleRate = 48000);
+  AudioMixer(const AudioMixer&) = delete;
+  AudioMixer& operator=(const AudioMixer&) = delete;
+
+  int SampleRate() const { return sampleRate_; }
+
+  // Starts a voice. An empty clip plays nothing and gives 0. When every voice is busy,
+  // the one that started earliest is cut and reused.
+  VoiceId Play(const AudioClip& clip, const VoiceSettings& settings);
+  // Fades the voice out over the glide time; a finished or unknown voice is ignored.
+  void Stop(VoiceId voice);
+  bool IsPlaying(VoiceId voice) const;
+
+  // New volume, pitch and mute for everything `source` is playing now.
+  void SetSource(std::uint32_t source, float volume, float pitch, bool muted);
+  void StopSource(std::uint32_t source);
+  bool IsSourcePlaying(std::uint32_t source) const;
+  void StopAll();
+
+  // Voices still sounding (a stopped one counts until its fade is mixed).
+  int ActiveVoiceCount() const;
+  // Voices cut so far because the pool was full.
+  std::int64_t StolenVoiceCount() const;
+
+  void SetMasterVolume(float volume);
+  float MasterVolume() const;
+  void SetMuted(bool muted);
+  bool Muted() const;
+
+  // Writes `frames` stereo frames (left, right, left, ...) of the current mix to `out`.
+  void Mix(float* interleavedStereo, int frames);
+
+  // A fresh id for a sound source; never 0.
+  static std::uint32_t NewSourceId();
+
+ private:
+  struct Voice {
+    std::shared_ptr<const std::vector<float>> data;
+    double position = 0.0;  // in clip samples
+    double rate = 1.0;      // clip rate / mixer rate
+    float pitch = 1.0f;
+    float volume = 1.0f;
+    float sourceVolume = 1.0f;
+    float gain = 0.0f;  // current loudness, gliding towards the target
+    bool muted = false;
+    bool loop = false;
+    bool active = false;
+    bool stopping = false;
+    std::uint32_t source = 0;
+    std::uint64_t serial = 0;  // start order
+  };
+
+  Voice* Find(VoiceId id);
+  const Voice* Find(VoiceId id) const;
+  void MixVoice(Voice& v, float* out, int frames) const;
+
+  int sampleRate_;
+  float glideStep_;    // gain change per frame
+  float releaseCoef_;  // limiter recovery per frame
+  mutable std::mutex mutex_;
+  std::array<Voice, kVoiceCount> voices_{};
+  std::int64_t stolen_ = 0;
+  float master_ = 1.0f;
+  bool muted_ = false;
+  float masterGain_ = 1.0f;
+  float limiterGain_ = 1.0f;
+};
+
+}  // namespace fl

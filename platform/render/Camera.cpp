@@ -1,0 +1,60 @@
+#include "platform/render/Camera.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Screen.h"
+
+namespace fl {
+
+namespace {
+// Depth first over active objects, without allocating: this runs several times per frame.
+Camera* FindCamera(const SceneObject& o, Camera*& firstActive) {
+  if (!o.ActiveInHierarchy()) return nullptr;
+  for (const auto& c : o.Components())
+    if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->IsActive()) {
+      if (cam->IsMain()) return cam;
+      if (!firstActive) firstActive = cam;
+    }
+  for (const Transform* child : o.GetTransform().Children())
+    if (Camera* found = FindCamera(child->Owner(), firstActive)) return found;
+  return nullptr;
+}
+}  // namespace
+
+Camera* Camera::Main() {
+  if (!Engine::HasCurrent()) return nullptr;
+  Engine& e = Engine::Current();
+  Camera* any = nullptr;
+  for (Scene* s : {&e.CurrentScene(), &e.PersistentScene()})
+    for (const SceneObject* root : s->RootObjects())
+      if (Camera* found = FindCamera(*root, any)) return found;
+  return any;
+}
+
+float Camera::Aspect() const {
+  const ScreenInfo& s = Screen::Info();
+  return s.height > 0 ? static_cast<float>(s.width) / static_cast<float>(s.height) : 1.0f;
+}
+
+Mat4 Camera::ViewMatrix() const {
+  const Transform& t = GetTransform();
+  // The world is x right, y up, z forward, and so is the camera's own frame: its right shows
+  // on the right of the screen. View space looks along -z, so the forward axis is flipped.
+  const Mat4 cameraToWorld = glm::translate(Mat4(1.0f), t.Position()) * glm::mat4_cast(t.Rotation());
+  return glm::scale(Mat4(1.0f), Vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(cameraToWorld);
+}
+
+Mat4 Camera::ProjectionMatrix() const {
+  return glm::perspective(glm::radians(fieldOfView_), Aspect(), nearPlane_, farPlane_);
+}
+
+Vec3 Camera::WorldToScreen(Vec3 world) const {
+  const Vec4 view = ViewMatrix() * Vec4(world, 1.0f);
+  const Vec4 clip = ProjectionMatrix() * view;
+  const ScreenInfo& s = Screen::Info();
+  const float w = clip.w != 0.0f ? clip.w : 1e-6f;
+  const Vec3 ndc = Vec3(clip) / w;
+  return {(ndc.x * 0.5f + 0.5f) * static_cast<float>(s.width),
+          (ndc.y * 0.5f + 0.5f) * static_cast<float>(s.height), -view.z};
+}
+
+}  // namespace fl

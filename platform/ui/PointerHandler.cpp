@@ -1,0 +1,15 @@
+#include "platform/ui/PointerHandler.h"
+
+#include "platform/ui/UiSystem.h"
+
+#include "platform/core/Engine.h"
+
+namespace fl {
+
+// The first handler brings the pointer step into the frame; without one it has nothing to do.
+PointerHandler::PointerHandler() { Engine::InstallStep(FrameStep::Pointer, &UiSystem::DispatchPointer); }
+
+// A press in progress must not deliver its release to a handler that is gone.
+PointerHandler::~PointerHandler() { UiSystem::Forget(this); }
+
+}  // namespace fl
