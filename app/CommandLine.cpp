@@ -1,10 +1,9 @@
 #include "app/CommandLine.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
 #include <iostream>
-
-#include <CLI/CLI.hpp>
 
 #include "scenes/DemoScene.h"
 
@@ -50,8 +49,7 @@ CLI::Validator PositiveSeconds() {
 
 }  // namespace
 
-bool CommandLine::ParseWindowSize(const std::string& text, int* width, int* height,
-                                  std::string* error) {
+bool CommandLine::ParseWindowSize(const std::string& text, int* width, int* height, std::string* error) {
   const size_t x = text.find_first_of("xX");
   int w = 0, h = 0;
   if (x == std::string::npos || !ParseSide(std::string_view(text).substr(0, x), &w) ||
@@ -79,18 +77,18 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
       app.add_option("--tap-rate", cl.tapRate,
                      "Autoplay taps per second while a level runs (default 3, at most 30; with --balance "
                      "the only rate played)")
-      ->type_name("R")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            double value = 0.0;
-            const char* end = text.data() + text.size();
-            auto [ptr, ec] = std::from_chars(text.data(), end, value);
-            if (ec != std::errc() || ptr != end || !std::isfinite(value) || value <= 0.0 ||
-                value > CommandLine::kMaxTapRate)
-              return "expected taps per second above 0 and at most 30, got '" + text + "'";
-            return std::string();
-          },
-          ""));
+          ->type_name("R")
+          ->check(CLI::Validator(
+              [](std::string& text) {
+                double value = 0.0;
+                const char* end = text.data() + text.size();
+                auto [ptr, ec] = std::from_chars(text.data(), end, value);
+                if (ec != std::errc() || ptr != end || !std::isfinite(value) || value <= 0.0 ||
+                    value > CommandLine::kMaxTapRate)
+                  return "expected taps per second above 0 and at most 30, got '" + text + "'";
+                return std::string();
+              },
+              ""));
   CLI::Option* frames = app.add_option("--frames", cl.frames, "Stop after N frames")
                             ->type_name("N")
                             ->check(WholeNumber(1LL, "expected a whole number of frames, 1 or more"));
@@ -182,7 +180,8 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
     ScriptedPresses::ParsePress(text, &press, nullptr);
     cl.presses.push_back(press);
   }
-  if (cl.tapRateGiven && !cl.autoplay && !cl.balance) return usageError("--tap-rate needs --autoplay or --balance");
+  if (cl.tapRateGiven && !cl.autoplay && !cl.balance)
+    return usageError("--tap-rate needs --autoplay or --balance");
   if (cl.balance && !cl.headless) return usageError("--balance plays headless: add --headless");
   if (cl.balance && (cl.fixedStep || !cl.presses.empty()))
     return usageError("--balance plays headless on its own; it takes no --fixed-step or --press");
@@ -190,8 +189,7 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
     return usageError(
         "--balance plays until its levels are won, each rate from a fresh save in a temporary folder; it "
         "takes no --frames, --seconds, --demo or --data-dir");
-  if (!window.empty())
-    cl.windowGiven = ParseWindowSize(window, &cl.windowWidth, &cl.windowHeight, nullptr);
+  if (!window.empty()) cl.windowGiven = ParseWindowSize(window, &cl.windowWidth, &cl.windowHeight, nullptr);
   if (cl.headless && !cl.screenshot.empty())
     return usageError(
         "--screenshot needs a window and does not work with --headless; to render without a "

@@ -12,9 +12,9 @@ namespace fl {
 struct CommandLine {
   bool headless = false;
   bool autoplay = false;
-  double tapRate = 3.0;    // autoplay taps per second during a level
-  long long frames = 0;    // 0: not given
-  double seconds = 0.0;    // 0: not given
+  double tapRate = 3.0;  // autoplay taps per second during a level
+  long long frames = 0;  // 0: not given
+  double seconds = 0.0;  // 0: not given
   std::optional<std::uint64_t> seed;
   std::string dataDir;     // empty: the default data folder
   std::string screenshot;  // empty: no screenshot
@@ -24,10 +24,10 @@ struct CommandLine {
   bool windowGiven = false;  // --window was given (headless then uses it as the screen size)
   std::string demo;          // empty: the game; else the demo scene of that name
   bool tapRateGiven = false;
-  bool balance = false;      // play levels at several tap rates and write the balance report
-  int levels = 0;            // levels to play; 0: not given
+  bool balance = false;  // play levels at several tap rates and write the balance report
+  int levels = 0;        // levels to play; 0: not given
   std::string report = "balance-report.html";
-  bool fixedStep = false;    // every frame lasts exactly 1/60 s of game and real time, unpaced
+  bool fixedStep = false;  // every frame lasts exactly 1/60 s of game and real time, unpaced
   std::vector<ScriptedPresses::Press> presses;  // development: controls to press at given frames
 
   static constexpr double kMaxTapRate = 30.0;  // a tap takes two frames at 60 fps

@@ -1,4 +1,6 @@
 // The fistline program: reads the command line, picks the backend and runs the game.
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -7,8 +9,6 @@
 #include <memory>
 #include <string>
 
-#include <fmt/format.h>
-
 #include "app/CommandLine.h"
 #include "devtools/Autoplay.h"
 #include "devtools/AutoplayBackend.h"
@@ -16,16 +16,16 @@
 #include "devtools/FixedStepBackend.h"
 #include "devtools/ScriptedPresses.h"
 #include "platform/audio/Audio.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Log.h"
-#include "platform/content/Random.h"
-#include "platform/content/Resources.h"
-#include "platform/services/Services.h"
-#include "platform/content/Storage.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/sdl/SdlAudioOutput.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/SdlHaptics.h"
+#include "platform/content/Random.h"
+#include "platform/content/Resources.h"
+#include "platform/content/Storage.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/services/Services.h"
 #include "scenes/DemoScene.h"
 #include "scenes/GameScenes.h"
 
@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
   if (!cl.dataDir.empty()) fl::Storage::SetDataFolder(cl.dataDir);
   std::string error;
   if (!fl::Storage::EnsureDataFolder(&error)) {
-    std::fprintf(stderr, "Cannot create the data folder %s: %s\n",
-                 fl::Storage::DataFolder().string().c_str(), error.c_str());
+    std::fprintf(stderr, "Cannot create the data folder %s: %s\n", fl::Storage::DataFolder().string().c_str(),
+                 error.c_str());
     return 1;
   }
   fl::Log::SetFile(fl::Storage::DataFolder() / "fistline.log");
@@ -138,8 +138,7 @@ int main(int argc, char** argv) {
   fl::Backend& steppedBackend = fixedStep ? static_cast<fl::Backend&>(*fixedStep) : *backend;
 
   long long maxFrames = cl.frames;
-  const double fixedFrameTime =
-      headless ? headless->FrameTimeSetting() : fixedStep ? fixedStep->Step() : 0.0;
+  const double fixedFrameTime = headless ? headless->FrameTimeSetting() : fixedStep ? fixedStep->Step() : 0.0;
   if (fixedFrameTime > 0.0 && cl.seconds > 0.0) {
     // Game time advances by one fixed frame per frame; the small margin absorbs rounding.
     const double frames = std::ceil(cl.seconds / fixedFrameTime - 1e-9);
@@ -147,8 +146,9 @@ int main(int argc, char** argv) {
                                  : std::max(1LL, static_cast<long long>(frames));
   }
   if (headless && maxFrames <= 0)
-    std::fprintf(stderr, "Running headless until interrupted (Ctrl+C); --frames or --seconds "
-                         "stop it on its own.\n");
+    std::fprintf(stderr,
+                 "Running headless until interrupted (Ctrl+C); --frames or --seconds "
+                 "stop it on its own.\n");
 
   // The autoplay's and the scripted presses' taps join the backend's own input, so they take
   // the paths a person's do.
@@ -164,12 +164,16 @@ int main(int argc, char** argv) {
     fl::Engine engine(frameBackend);
     Autoplay* autoplay = nullptr;
     if (cl.autoplay)
-      autoplay = &engine.PersistentScene().CreateObject("Autoplay").AddComponent<Autoplay>(
-          [input = autoplayInput.get()](fl::Vec2 p) { input->Tap(p); }, cl.tapRate);
+      autoplay = &engine.PersistentScene()
+                      .CreateObject("Autoplay")
+                      .AddComponent<Autoplay>([input = autoplayInput.get()](fl::Vec2 p) { input->Tap(p); },
+                                              cl.tapRate);
     ScriptedPresses* presses = nullptr;
     if (!cl.presses.empty())
-      presses = &engine.PersistentScene().CreateObject("Scripted Presses").AddComponent<ScriptedPresses>(
-          [input = autoplayInput.get()](fl::Vec2 p) { input->Tap(p); }, cl.presses);
+      presses = &engine.PersistentScene()
+                     .CreateObject("Scripted Presses")
+                     .AddComponent<ScriptedPresses>(
+                         [input = autoplayInput.get()](fl::Vec2 p) { input->Tap(p); }, cl.presses);
     if (!cl.demo.empty()) {
       fl::Log::Info("Showing the '" + cl.demo + "' demo instead of the game");
       // The name was checked when the command line was read.
@@ -204,9 +208,10 @@ int main(int argc, char** argv) {
     if (autoplay) autoplay->PrintSummary();
     if (presses) {
       for (const ScriptedPresses::Press& p : presses->Pending()) {
-        fl::Log::Error(fmt::format("The scripted press of '{}' from frame {} did not happen: the control "
-                                   "was not shown, or was covered, before the run stopped",
-                                   p.control, p.frame));
+        fl::Log::Error(
+            fmt::format("The scripted press of '{}' from frame {} did not happen: the control "
+                        "was not shown, or was covered, before the run stopped",
+                        p.control, p.frame));
         pressesMissed = true;
       }
     }
@@ -214,8 +219,8 @@ int main(int argc, char** argv) {
 
   exitCode = pressesMissed ? 1 : 0;
   if (windowed && !cl.screenshot.empty() && !windowed->ScreenshotWritten()) {
-    fl::Log::Error(fmt::format("The screenshot of frame {} was not written to {}",
-                               cl.screenshotFrame, cl.screenshot));
+    fl::Log::Error(
+        fmt::format("The screenshot of frame {} was not written to {}", cl.screenshotFrame, cl.screenshot));
     exitCode = 1;
   }
   // The audio device stops pulling from the mixer before anything else goes, and with the

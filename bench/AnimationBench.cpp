@@ -6,10 +6,10 @@
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/CharacterBody.h"
-#include "platform/core/Engine.h"
 #include "platform/anim/RagdollCharacter.h"
 #include "platform/anim/Skeleton.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/core/Engine.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ void StepCharacters(benchmark::State& state, bool withRagdolls) {
     state.SkipWithError("content/Bodies could not be read");
     return;
   }
-  const char* states[] = {"Idle", "Run", "RightPunch1", "LeftPunch2", "RightKick1", "LeftKick1", "Idle", "Run"};
+  const char* states[] = {"Idle",       "Run",       "RightPunch1", "LeftPunch2",
+                          "RightKick1", "LeftKick1", "Idle",        "Run"};
   for (int i = 0; i < kCharacters; ++i) {
     fl::Skeleton& skeleton = fl::BuildCharacter(engine.CurrentScene(), nullptr, i % 2 ? *brute : *fighter);
     skeleton.GetTransform().SetPosition({static_cast<float>(i) * 1.5f, 0.0f, 0.0f});
@@ -36,12 +37,16 @@ void StepCharacters(benchmark::State& state, bool withRagdolls) {
     }
     animator.Play(states[i]);
     if (withRagdolls)
-      engine.CurrentScene().CreateObject("ragdoll " + std::to_string(i)).AddComponent<fl::RagdollCharacter>().CreateMusclesFor(skeleton);
+      engine.CurrentScene()
+          .CreateObject("ragdoll " + std::to_string(i))
+          .AddComponent<fl::RagdollCharacter>()
+          .CreateMusclesFor(skeleton);
   }
   engine.RunFrame();
   for (auto _ : state) fl::AnimationSystem::Step(engine);
-  state.counters["ns_per_character_frame"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kCharacters, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_character_frame"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kCharacters,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_AnimationStep8Characters(benchmark::State& state) { StepCharacters(state, false); }

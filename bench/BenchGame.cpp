@@ -1,11 +1,10 @@
-#include "scenes/SharedState.h"
 #include "bench/BenchGame.h"
+
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "combat/EnemyController.h"
 #include "combat/EnemyManager.h"
@@ -20,15 +19,16 @@
 #include "framework/SettingsData.h"
 #include "framework/TextSettingsData.h"
 #include "platform/audio/Audio.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/content/Storage.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Screen.h"
 #include "platform/services/Services.h"
-#include "platform/content/Storage.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "progression/GameManager.h"
 #include "scenes/GameScenes.h"
+#include "scenes/SharedState.h"
 #include "telemetry/EventScript.h"
 
 namespace fl::bench {
@@ -102,7 +102,9 @@ fl::Vec2 BenchGame::FieldPoint() {
   return {static_cast<float>(fl::Screen::Width()) * 0.5f, static_cast<float>(fl::Screen::Height()) * 0.52f};
 }
 
-EnemyController* BenchGame::CurrentEnemy() { return EnemyManager::scr ? EnemyManager::scr->CurrentEnemy() : nullptr; }
+EnemyController* BenchGame::CurrentEnemy() {
+  return EnemyManager::scr ? EnemyManager::scr->CurrentEnemy() : nullptr;
+}
 
 bool BenchGame::StartEndlessFight() {
   using StandardAssets::FadeScript;

@@ -1,15 +1,15 @@
 // The benchmark program. With --table it runs the figures the game is held to and prints one
 // table: each figure, its target, the measured value and, where a floor exists, the floor
 // measured in the same run and the ratio to it. Without it, the usual benchmark output.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
-#include <fmt/format.h>
 
 namespace {
 
@@ -50,23 +50,24 @@ struct Row {
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows{
       {"fight frame, headless (median)", "BM_FightFrame", "median_us", "us", 30.0, "< 30 us"},
-      {"fight frame at saved level 100,000 (median; floor: level 1)", "BM_FightFrameAtLevel100000", "median_us", "us",
-       1.1, "ratio <= 1.1", "level1_median_us", "ratio_to_level1"},
-      {"rendered fight frame 720x1280, offscreen driver (median)", "BM_FightRenderedFrame", "median_ms", "ms", 8.0,
-       "< 8 ms"},
+      {"fight frame at saved level 100,000 (median; floor: level 1)", "BM_FightFrameAtLevel100000",
+       "median_us", "us", 1.1, "ratio <= 1.1", "level1_median_us", "ratio_to_level1"},
+      {"rendered fight frame 720x1280, offscreen driver (median)", "BM_FightRenderedFrame", "median_ms", "ms",
+       8.0, "< 8 ms"},
       {"Save (floor: open, write, flush, rename, folder flush)", "BM_SaveAgainstFloor", "save_us", "us", 1.3,
        "ratio <= 1.3", "floor_us", "save_over_floor"},
-      {"longest frame, five coins landing within 0.1 s (headless)", "BM_FightFrameFiveCoinsLanding", "longest_ms", "ms",
-       16.7, "< 16.7 ms"},
-      {"start to first frame of scene 1 beyond design, in-process", "BM_StartupInProcess", "beyond_design_ms", "ms",
-       30.0, "< 30 ms"},
-      {"start to first frame of scene 1 beyond design, program", "BM_StartupProgram", "beyond_design_ms", "ms", 30.0,
-       "< 30 ms"},
-      {"start to first drawn frame, window on offscreen driver", "BM_StartupFirstDrawnFrame", "first_frame_ms", "ms",
-       150.0, "< 150 ms"},
-      {"peak memory, headless ten-minute autoplay", "BM_PeakMemoryHeadlessAutoplay", "peak_mb", "MB", 30.0, "< 30 MB"},
-      {"peak memory, windowed game (offscreen, 720x1280, 600 frames)", "BM_PeakMemoryWindowed", "peak_mb", "MB", 150.0,
-       "< 150 MB"},
+      {"longest frame, five coins landing within 0.1 s (headless)", "BM_FightFrameFiveCoinsLanding",
+       "longest_ms", "ms", 16.7, "< 16.7 ms"},
+      {"start to first frame of scene 1 beyond design, in-process", "BM_StartupInProcess", "beyond_design_ms",
+       "ms", 30.0, "< 30 ms"},
+      {"start to first frame of scene 1 beyond design, program", "BM_StartupProgram", "beyond_design_ms",
+       "ms", 30.0, "< 30 ms"},
+      {"start to first drawn frame, window on offscreen driver", "BM_StartupFirstDrawnFrame",
+       "first_frame_ms", "ms", 150.0, "< 150 ms"},
+      {"peak memory, headless ten-minute autoplay", "BM_PeakMemoryHeadlessAutoplay", "peak_mb", "MB", 30.0,
+       "< 30 MB"},
+      {"peak memory, windowed game (offscreen, 720x1280, 600 frames)", "BM_PeakMemoryWindowed", "peak_mb",
+       "MB", 150.0, "< 150 MB"},
   };
   return rows;
 }

@@ -1,8 +1,8 @@
 // Cost of the engine's frame: component updates and delayed calls.
 #include <benchmark/benchmark.h>
 
-#include "platform/core/Engine.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/core/Engine.h"
 
 namespace {
 
@@ -19,8 +19,9 @@ void BM_FrameWith1000Updates(benchmark::State& state) {
   for (int i = 0; i < kCount; ++i) engine.CurrentScene().CreateObject("c").AddComponent<Counter>();
   engine.RunFrame();
   for (auto _ : state) engine.RunFrame();
-  state.counters["ns_per_component_update"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_component_update"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kCount,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameWith1000Updates)->Unit(benchmark::kMicrosecond);
 
@@ -36,8 +37,9 @@ void BM_Post10000DelayedCalls(benchmark::State& state) {
     engine.RunFrame();
   }
   benchmark::DoNotOptimize(ran);
-  state.counters["ns_per_call"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 10000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_call"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 10000,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Post10000DelayedCalls)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,9 @@
 // Cost of one frame of the real game scene during a fight: headless at level 1 and at saved
 // level 100,000, with five coins landing within 0.1 s, and drawn at 720x1280 on the offscreen
 // driver.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -8,20 +11,17 @@
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
-
 #include "bench/BenchGame.h"
 #include "bench/BenchWindow.h"
 #include "combat/EnemyController.h"
 #include "framework/SA.h"
 #include "framework/SaveData.h"
-#include "platform/render/Camera.h"
-#include "platform/core/Engine.h"
-#include "platform/core/SceneObject.h"
-#include "platform/ui/UiRect.h"
 #include "platform/backend/sdl/Renderer3D.h"
 #include "platform/backend/sdl/SdlBackend.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/UiRect.h"
 #include "progression/ArrivalEvent.h"
 #include "progression/GlobalSettings.h"
 #include "progression/ScreenPlacement.h"
@@ -173,7 +173,8 @@ void BM_FightFrameFiveCoinsLanding(benchmark::State& state) {
     const fl::Vec3 end = ScreenPlacement::Center(*UIManager::scr->moneyIcon);
     fl::Vec3 start = end;
     if (const EnemyController* enemy = BenchGame::CurrentEnemy())
-      if (const fl::Camera* camera = fl::Camera::Main()) start = camera->WorldToScreen(enemy->GetTransform().Position());
+      if (const fl::Camera* camera = fl::Camera::Main())
+        start = camera->WorldToScreen(enemy->GetTransform().Position());
     auto event = std::make_shared<ArrivalEvent>();
     event->AddListener([&landed] {
       ++landed;
@@ -183,7 +184,8 @@ void BM_FightFrameFiveCoinsLanding(benchmark::State& state) {
       if (GlobalSettings::scr) GlobalSettings::scr->UpdateMoney(1.0f);
     });
     landed = 0;
-    for (int i = 0; i < 5; ++i) UIMoveManager::scr->StartMove(start, end, 0.5f, 0.025f * static_cast<float>(i), event);
+    for (int i = 0; i < 5; ++i)
+      UIMoveManager::scr->StartMove(start, end, 0.5f, 0.025f * static_cast<float>(i), event);
     double longest = 0.0;
     // 0.6 s covers the last landing at 0.6 s; two more frames for good measure.
     for (int i = 0; i < 38; ++i) {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "platform/audio/AudioMixer.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/content/Random.h"
 #include "platform/core/Engine.h"
 #include "platform/render/ParticleEffect.h"
 #include "platform/render/ParticleSystem.h"
-#include "platform/content/Random.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ void BM_ParticleStepSixEffects(benchmark::State& state) {
   fl::Random::Seed(7);
   fl::HeadlessBackend backend;
   fl::Engine engine(backend);
-  const char* names[] = {"LightHitSpark", "HeavyHitSpark", "EnemyHitSpark", "KickBurst", "UpgradeBurst", "CoinSparkle"};
+  const char* names[] = {"LightHitSpark", "HeavyHitSpark", "EnemyHitSpark",
+                         "KickBurst",     "UpgradeBurst",  "CoinSparkle"};
   std::vector<fl::ParticleEffect*> effects;
   for (const char* name : names) {
     auto& fx = engine.CurrentScene().CreateObject(name).AddComponent<fl::ParticleEffect>();
@@ -40,8 +41,8 @@ void BM_ParticleStepSixEffects(benchmark::State& state) {
     ++frame;
   }
   state.counters["live_particles"] = static_cast<double>(stepped) / static_cast<double>(state.iterations());
-  state.counters["ns_per_particle"] = benchmark::Counter(static_cast<double>(stepped),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_particle"] = benchmark::Counter(
+      static_cast<double>(stepped), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParticleStepSixEffects)->Unit(benchmark::kMicrosecond);
 
@@ -50,7 +51,8 @@ void BM_Mix1024Frames16Voices(benchmark::State& state) {
   fl::AudioMixer mixer(48000);
   std::vector<float> samples(48000);
   for (std::size_t i = 0; i < samples.size(); ++i)
-    samples[i] = 0.3f * std::sin(2.0f * std::numbers::pi_v<float> * 220.0f * static_cast<float>(i) / 48000.0f);
+    samples[i] =
+        0.3f * std::sin(2.0f * std::numbers::pi_v<float> * 220.0f * static_cast<float>(i) / 48000.0f);
   const fl::AudioClip clip("tone", 48000, samples);
   for (int v = 0; v < 16; ++v) {
     fl::AudioMixer::VoiceSettings s;
@@ -64,8 +66,9 @@ void BM_Mix1024Frames16Voices(benchmark::State& state) {
     mixer.Mix(out.data(), 1024);
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["ns_per_voice_frame"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 16 * 1024, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_voice_frame"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 16 * 1024,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Mix1024Frames16Voices)->Unit(benchmark::kMicrosecond);
 

@@ -1,13 +1,13 @@
 // The real program as a child process: peak memory of a ten-minute headless autoplay and of the
 // windowed game on the offscreen driver, and the time from spawn to the first drawn frame.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <poll.h>
 
 #include <chrono>
 #include <cstring>
@@ -16,8 +16,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -43,9 +41,9 @@ std::optional<long> VmHwmKb(pid_t pid) {
 }
 
 struct ChildRun {
-  bool ok = false;        // exited with 0
-  long peakKb = 0;        // VmHWM read while the program was exiting
-  double wallMs = 0.0;    // fork to exit
+  bool ok = false;      // exited with 0
+  long peakKb = 0;      // VmHWM read while the program was exiting
+  double wallMs = 0.0;  // fork to exit
   std::string error;
 };
 
@@ -105,8 +103,10 @@ ChildRun RunProgram(const std::vector<std::string>& args, bool offscreen) {
   run.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   run.peakKb = polled;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (!run.ok) run.error = "the program did not exit 0";
-  else if (polled == 0) run.error = "VmHWM could not be read at exit";
+  if (!run.ok)
+    run.error = "the program did not exit 0";
+  else if (polled == 0)
+    run.error = "VmHWM could not be read at exit";
   return run;
 }
 
@@ -180,8 +180,9 @@ void BM_StartupFirstDrawnFrame(benchmark::State& state) {
       state.SkipWithError("inotify is not available");
       break;
     }
-    const std::vector<std::string> args{"--frames", "2", "--screenshot", shot.string(), "--screenshot-frame", "1",
-                                        "--seed", "1", "--data-dir", folder.string()};
+    const std::vector<std::string> args{
+        "--frames", "2", "--screenshot", shot.string(),  "--screenshot-frame", "1",
+        "--seed",   "1", "--data-dir",   folder.string()};
     const auto t0 = Clock::now();
     const pid_t pid = fl::bench::SpawnProgram(args, true);
     std::optional<Clock::time_point> written;
@@ -199,7 +200,8 @@ void BM_StartupFirstDrawnFrame(benchmark::State& state) {
     }
     ::close(watch);
     int status = 0;
-    const bool exited = pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool exited =
+        pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!written || !exited) {
       state.SkipWithError("the program wrote no screenshot of frame 1 or did not exit 0");
       break;

@@ -1,25 +1,24 @@
 // Cost of drawing one frame of an arena like the game's on the offscreen driver.
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include <epoxy/gl.h>
-
 #include "bench/BenchWindow.h"
 #include "platform/anim/Animator.h"
-#include "platform/render/Camera.h"
 #include "platform/anim/CharacterBody.h"
-#include "platform/core/Engine.h"
-#include "platform/render/ParticleEffect.h"
-#include "platform/render/SceneLighting.h"
-#include "platform/core/SceneObject.h"
-#include "platform/render/Shape.h"
 #include "platform/anim/Skeleton.h"
-#include "platform/render/SkyMaterial.h"
 #include "platform/backend/sdl/Renderer3D.h"
 #include "platform/backend/sdl/SdlBackend.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/render/SceneLighting.h"
+#include "platform/render/Shape.h"
+#include "platform/render/SkyMaterial.h"
 
 namespace {
 
@@ -63,7 +62,8 @@ bool BuildArena(fl::Scene& scene, fl::ParticleEffect** spark) {
 
   using P = Shape::Primitive;
   Prop(scene, "Floor", P::Plane, {0, 0, 10}, {40, 1, 60}, Color(0.55f, 0.72f, 0.5f, 1));
-  Prop(scene, "Ring", P::RoundedBox, {0, 0.1f, 1.5f}, {5.0f, 0.2f, 5.0f}, Color(0.92f, 0.88f, 0.8f, 1)).cornerRadius = 0.08f;
+  Prop(scene, "Ring", P::RoundedBox, {0, 0.1f, 1.5f}, {5.0f, 0.2f, 5.0f}, Color(0.92f, 0.88f, 0.8f, 1))
+      .cornerRadius = 0.08f;
   const Color post(0.85f, 0.2f, 0.25f, 1), rope(0.97f, 0.97f, 0.97f, 1);
   for (int i = 0; i < 4; ++i) {
     const float x = i % 2 ? 2.4f : -2.4f, z = i / 2 ? 3.9f : -0.9f;
@@ -71,25 +71,37 @@ bool BuildArena(fl::Scene& scene, fl::ParticleEffect** spark) {
     Prop(scene, "Lamp", P::Sphere, {x, 1.5f, z}, Vec3(0.22f), Color(1, 0.9f, 0.6f, 1)).material.emissive =
         Color(0.8f, 0.6f, 0.3f, 0);
   }
-  Prop(scene, "Rope", P::Capsule, {-2.4f, 1.1f, 1.5f}, {0.05f, 4.8f, 0.05f}, rope).GetTransform().SetEulerAngles({90, 0, 0});
-  Prop(scene, "Rope", P::Capsule, {2.4f, 1.1f, 1.5f}, {0.05f, 4.8f, 0.05f}, rope).GetTransform().SetEulerAngles({90, 0, 0});
-  Prop(scene, "Rope", P::Capsule, {0, 1.1f, 3.9f}, {0.05f, 4.8f, 0.05f}, rope).GetTransform().SetEulerAngles({0, 0, 90});
+  Prop(scene, "Rope", P::Capsule, {-2.4f, 1.1f, 1.5f}, {0.05f, 4.8f, 0.05f}, rope)
+      .GetTransform()
+      .SetEulerAngles({90, 0, 0});
+  Prop(scene, "Rope", P::Capsule, {2.4f, 1.1f, 1.5f}, {0.05f, 4.8f, 0.05f}, rope)
+      .GetTransform()
+      .SetEulerAngles({90, 0, 0});
+  Prop(scene, "Rope", P::Capsule, {0, 1.1f, 3.9f}, {0.05f, 4.8f, 0.05f}, rope)
+      .GetTransform()
+      .SetEulerAngles({0, 0, 90});
   for (int i = 0; i < 3; ++i)
-    Prop(scene, "Crate", P::RoundedBox, {-4.2f + 0.2f * i, 0.4f + 0.8f * (i == 2), 5.5f + 1.0f * (i == 1)}, Vec3(0.8f),
-         Color(0.85f, 0.6f, 0.32f, 1))
+    Prop(scene, "Crate", P::RoundedBox, {-4.2f + 0.2f * i, 0.4f + 0.8f * (i == 2), 5.5f + 1.0f * (i == 1)},
+         Vec3(0.8f), Color(0.85f, 0.6f, 0.32f, 1))
         .cornerRadius = 0.06f;
-  Prop(scene, "Barrel", P::Cylinder, {4.0f, 0.5f, 4.5f}, {0.7f, 1.0f, 0.7f}, Color(0.25f, 0.5f, 0.85f, 1), 0.5f);
-  Prop(scene, "Barrel", P::Cylinder, {4.6f, 0.5f, 6.0f}, {0.7f, 1.0f, 0.7f}, Color(0.25f, 0.5f, 0.85f, 1), 0.5f);
+  Prop(scene, "Barrel", P::Cylinder, {4.0f, 0.5f, 4.5f}, {0.7f, 1.0f, 0.7f}, Color(0.25f, 0.5f, 0.85f, 1),
+       0.5f);
+  Prop(scene, "Barrel", P::Cylinder, {4.6f, 0.5f, 6.0f}, {0.7f, 1.0f, 0.7f}, Color(0.25f, 0.5f, 0.85f, 1),
+       0.5f);
   Prop(scene, "Cone", P::Cone, {3.6f, 0.35f, 0.2f}, {0.5f, 0.7f, 0.5f}, Color(1.0f, 0.55f, 0.1f, 1));
   Prop(scene, "Cone", P::Cone, {-3.6f, 0.35f, 0.5f}, {0.5f, 0.7f, 0.5f}, Color(1.0f, 0.55f, 0.1f, 1));
-  Prop(scene, "Stand", P::RoundedBox, {0, 1.5f, 24}, {16, 3, 3}, Color(0.6f, 0.5f, 0.75f, 1)).cornerRadius = 0.4f;
-  Prop(scene, "Tower", P::RoundedBox, {-12, 4, 34}, {4, 8, 4}, Color(0.9f, 0.75f, 0.6f, 1)).cornerRadius = 0.5f;
+  Prop(scene, "Stand", P::RoundedBox, {0, 1.5f, 24}, {16, 3, 3}, Color(0.6f, 0.5f, 0.75f, 1)).cornerRadius =
+      0.4f;
+  Prop(scene, "Tower", P::RoundedBox, {-12, 4, 34}, {4, 8, 4}, Color(0.9f, 0.75f, 0.6f, 1)).cornerRadius =
+      0.5f;
   Prop(scene, "Tower", P::RoundedBox, {11, 3, 30}, {3, 6, 3}, Color(0.7f, 0.8f, 0.9f, 1)).cornerRadius = 0.5f;
 
   const char* states[] = {"Idle", "RightPunch1", "Idle", "Run", "Idle", "Idle", "Idle", "Idle"};
   for (int i = 0; i < 8; ++i) {
     fl::Skeleton& s = fl::BuildCharacter(scene, nullptr, i == 0 ? *fighter : *brute);
-    const Vec3 place = i == 0 ? Vec3(0, 0.2f, 0.4f) : Vec3(i % 2 ? 0.35f : -0.35f, i == 1 ? 0.2f : 0.0f, 1.7f + 1.6f * static_cast<float>(i - 1));
+    const Vec3 place =
+        i == 0 ? Vec3(0, 0.2f, 0.4f)
+               : Vec3(i % 2 ? 0.35f : -0.35f, i == 1 ? 0.2f : 0.0f, 1.7f + 1.6f * static_cast<float>(i - 1));
     s.GetTransform().SetPosition(place);
     if (i > 0) s.GetTransform().SetEulerAngles({0, 180, 0});
     auto& animator = s.Owner().AddComponent<fl::Animator>();
@@ -148,6 +160,9 @@ BENCHMARK(BM_RenderArenaFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->D
 
 // With a 4x multisampled target wherever it runs: what multisampling would cost here.
 void BM_RenderArenaFrameMultisampled(benchmark::State& state) { DrawArena(state, true); }
-BENCHMARK(BM_RenderArenaFrameMultisampled)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_RenderArenaFrameMultisampled)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
 
 }  // namespace

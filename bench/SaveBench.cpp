@@ -1,4 +1,8 @@
 // Cost of saving progress, against the same bytes written with bare system calls.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -6,16 +10,12 @@
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "framework/SaveFile.h"
 #include "framework/SettingsData.h"
-#include "platform/core/Log.h"
 #include "platform/content/Storage.h"
+#include "platform/core/Log.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Start-up cost: from nothing to the first frame of scene 1, headless, beyond the time the
 // start-up timer and the fades take by design.
+#include <benchmark/benchmark.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -7,8 +8,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "bench/BenchGame.h"
 #include "bench/BenchProgram.h"
@@ -21,11 +20,11 @@
 #include "framework/SettingsData.h"
 #include "framework/TextSettingsData.h"
 #include "platform/audio/Audio.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/content/Storage.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/services/Services.h"
-#include "platform/content/Storage.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "progression/GameManager.h"
 #include "scenes/GameScenes.h"
 #include "scenes/SharedState.h"
@@ -168,8 +167,8 @@ void BM_StartupProgram(benchmark::State& state) {
   }
   const int frames = toScene1 + 1;
   const fs::path folder = fl::bench::FreshBenchFolder("program");
-  const std::vector<std::string> args = {"--headless", "--frames", std::to_string(frames), "--seed", "1",
-                                         "--data-dir", folder.string()};
+  const std::vector<std::string> args = {"--headless", "--frames",   std::to_string(frames), "--seed",
+                                         "1",          "--data-dir", folder.string()};
 
   double totalMs = 0.0;
   for (auto _ : state) {

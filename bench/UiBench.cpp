@@ -17,19 +17,19 @@
 #include <vector>
 
 #include "bench/BenchWindow.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/sdl/SdlBackend.h"
+#include "platform/backend/sdl/UiRenderer.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
-#include "platform/core/Engine.h"
 #include "platform/ui/Image.h"
-#include "platform/core/SceneObject.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextOutline.h"
 #include "platform/ui/TextShadow.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
-#include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/backend/sdl/SdlBackend.h"
-#include "platform/backend/sdl/UiRenderer.h"
 
 namespace {
 std::atomic<long long> g_allocations{0};
@@ -60,7 +60,8 @@ fl::Text* BuildHud(fl::Engine& engine) {
   auto& scaler = canvas.AddComponent<fl::CanvasScaler>();
   scaler.SetMode(fl::CanvasScaler::ScaleMode::ScaleWithScreenSize);
   scaler.SetMatchFactor(0.5f);
-  const auto child = [&](const char* name, fl::Vec2 anchor, fl::Vec2 position, fl::Vec2 size) -> fl::SceneObject& {
+  const auto child = [&](const char* name, fl::Vec2 anchor, fl::Vec2 position,
+                         fl::Vec2 size) -> fl::SceneObject& {
     fl::SceneObject& o = scene.CreateObject(name);
     o.GetTransform().SetParent(&canvas.GetTransform(), false);
     auto& r = o.AddComponent<fl::UiRect>();
@@ -69,12 +70,12 @@ fl::Text* BuildHud(fl::Engine& engine) {
     r.SetAnchoredPosition(position);
     return o;
   };
-  const char* strings[kTexts] = {"$ 0", "LEVEL 7", "Tap to punch!", "UPGRADE", "$ 1.2K",
-                                 "POWER", "$ 800", "SPEED", "x2", "BOSS"};
+  const char* strings[kTexts] = {"$ 0",   "LEVEL 7", "Tap to punch!", "UPGRADE", "$ 1.2K",
+                                 "POWER", "$ 800",   "SPEED",         "x2",      "BOSS"};
   const fl::Vec2 anchors[kTexts] = {{0.5f, 1.0f}, {0.5f, 1.0f}, {0.5f, 0.5f}, {0.2f, 0.0f}, {0.2f, 0.0f},
                                     {0.5f, 0.0f}, {0.5f, 0.0f}, {0.8f, 0.0f}, {0.8f, 0.0f}, {0.5f, 1.0f}};
-  const fl::Vec2 positions[kTexts] = {{0, -80}, {0, -150}, {0, 0}, {0, 170}, {0, 120},
-                                      {0, 170}, {0, 120}, {0, 170}, {0, 120}, {0, -220}};
+  const fl::Vec2 positions[kTexts] = {{0, -80}, {0, -150}, {0, 0},   {0, 170}, {0, 120},
+                                      {0, 170}, {0, 120},  {0, 170}, {0, 120}, {0, -220}};
   fl::Text* money = nullptr;
   for (int i = 0; i < kTexts; ++i) {
     fl::SceneObject& o = child("Text", anchors[i], positions[i], {220, 60});
@@ -117,7 +118,8 @@ void Count(fl::Text& money, long long value) {
 void ReportAllocations(benchmark::State& state, long long before) {
   const long long made = g_allocations.load(std::memory_order_relaxed) - before;
   state.counters["allocs_per_frame"] =
-      static_cast<double>(made) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+      static_cast<double>(made) /
+      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 void BM_UiHudLayoutAndText(benchmark::State& state) {

@@ -10,4 +10,6 @@ bool IsStrike(AnimationType type) {
   return v >= 1 && v <= 4;
 }
 
-bool IsKick(AnimationType type) { return type == AnimationType::RightKick || type == AnimationType::LeftKick; }
+bool IsKick(AnimationType type) {
+  return type == AnimationType::RightKick || type == AnimationType::LeftKick;
+}

@@ -1,7 +1,6 @@
 #include "combat/CameraController.h"
 
 #include <algorithm>
-
 #include <glm/common.hpp>
 
 #include "combat/PlayerController.h"

@@ -1,7 +1,7 @@
 #include "combat/CameraShake.h"
 
-#include "platform/core/Clock.h"
 #include "platform/content/Random.h"
+#include "platform/core/Clock.h"
 #include "platform/core/SceneObject.h"
 
 CameraShake* CameraShake::scr = nullptr;

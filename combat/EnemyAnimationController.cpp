@@ -3,7 +3,9 @@
 #include "combat/EnemyController.h"
 #include "platform/core/SceneObject.h"
 
-void EnemyAnimationController::OnCreate() { enemyController = Owner().GetComponentInParent<EnemyController>(); }
+void EnemyAnimationController::OnCreate() {
+  enemyController = Owner().GetComponentInParent<EnemyController>();
+}
 
 void EnemyAnimationController::Hit() {
   if (enemyController) enemyController->Hit();

@@ -7,16 +7,16 @@
 #include "combat/PlayerController.h"
 #include "framework/SA.h"
 #include "platform/anim/Animator.h"
-#include "platform/render/Camera.h"
-#include "platform/core/Clock.h"
 #include "platform/anim/HumanBone.h"
-#include "platform/core/Log.h"
 #include "platform/anim/RagdollCharacter.h"
+#include "platform/anim/Skeleton.h"
 #include "platform/content/Random.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
 #include "platform/core/Rotation.h"
 #include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Shape.h"
-#include "platform/anim/Skeleton.h"
 #include "platform/ui/Text.h"
 #include "progression/GlobalSettings.h"
 #include "progression/UIManager.h"
@@ -84,7 +84,8 @@ void EnemyController::SetTransform(fl::Vec3 pos, fl::Quat rot) {
   if (indexText) {
     int rank = 0;
     if (GlobalSettings::scr)
-      rank = GlobalSettings::scr->GetMaxEnemyNumber() + GlobalSettings::scr->GetPreviousMaxEnemyNumber() - myIndex;
+      rank = GlobalSettings::scr->GetMaxEnemyNumber() + GlobalSettings::scr->GetPreviousMaxEnemyNumber() -
+             myIndex;
     indexText->SetString(UIManager::AddOrdinal(rank));
   }
   if (fl::Transform* parent = GetTransform().Parent()) parent->Owner().SetActive(true);
@@ -105,7 +106,8 @@ void EnemyController::ActivateMesh() {
   static bool loggedNoBoss = false, loggedNoNormal = false, loggedNoBody = false;
   bool boss = isLastEnemy;
   if (boss && bossMeshes.empty()) {
-    LogOnce(loggedNoBoss, "EnemyController: enemy \"" + Owner().Name() + "\" has no boss body; a boss uses an ordinary body");
+    LogOnce(loggedNoBoss, "EnemyController: enemy \"" + Owner().Name() +
+                              "\" has no boss body; a boss uses an ordinary body");
     boss = false;
   }
   if (!boss && normalMeshes.empty()) {
@@ -113,7 +115,8 @@ void EnemyController::ActivateMesh() {
       LogOnce(loggedNoBody, "EnemyController: enemy \"" + Owner().Name() + "\" has no body");
       return;
     }
-    LogOnce(loggedNoNormal, "EnemyController: enemy \"" + Owner().Name() + "\" has no ordinary body; it uses a boss body");
+    LogOnce(loggedNoNormal,
+            "EnemyController: enemy \"" + Owner().Name() + "\" has no ordinary body; it uses a boss body");
     boss = true;
   }
   fl::SceneObject* body = nullptr;
@@ -206,7 +209,8 @@ void EnemyController::ChangeRefBones() {
 
 void EnemyController::OnUpdate() {
   if (canvas)
-    if (const fl::Camera* cam = fl::Camera::Main()) canvas->GetTransform().LookAt(cam->GetTransform().Position());
+    if (const fl::Camera* cam = fl::Camera::Main())
+      canvas->GetTransform().LookAt(cam->GetTransform().Position());
   if (!SA::IsGame() || isDead || !isActive) return;
   const PlayerController* player = PlayerController::scr;
   if (!player || player->IsDead() || player->IsMoving()) return;
@@ -279,7 +283,8 @@ void EnemyController::Kill() {
   if (isDead) return;
   isDead = true;
   isActive = false;
-  if (UIManager::scr && EnemyManager::scr) UIManager::scr->DropMoney(EnemyManager::scr->CalculateRewardMoney());
+  if (UIManager::scr && EnemyManager::scr)
+    UIManager::scr->DropMoney(EnemyManager::scr->CalculateRewardMoney());
   ChangeAnimation(AnimationType::Die);
   if (indexText) indexText->SetString("");
   if (ragdollRig) ragdollRig->Owner().SetActive(false);

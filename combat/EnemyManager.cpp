@@ -57,8 +57,9 @@ void EnemyManager::CreatePool() {
   for (int pass = 0; pass < n; ++pass)
     for (std::size_t t = 0; t < enemyPrefabs.size(); ++t) {
       if (reported[t]) continue;
-      fl::SceneObject* copy =
-          fl::Templates::Has(enemyPrefabs[t]) ? fl::Templates::Instantiate(enemyPrefabs[t], &GetTransform()) : nullptr;
+      fl::SceneObject* copy = fl::Templates::Has(enemyPrefabs[t])
+                                  ? fl::Templates::Instantiate(enemyPrefabs[t], &GetTransform())
+                                  : nullptr;
       EnemyController* enemy = copy ? copy->GetComponentInChildren<EnemyController>(true) : nullptr;
       if (!enemy) {
         if (!reported[t])
@@ -114,7 +115,7 @@ void EnemyManager::SpawnPlayer() {
   PlayerController::scr->PlacePlayer(p);
   if (CameraController::scr)
     CameraController::scr->GetTransform().SetPosition(PlayerController::scr->GetTransform().Position() +
-                                                       CameraController::scr->followOffset);
+                                                      CameraController::scr->followOffset);
 }
 
 float EnemyManager::CalculateRewardMoney() const {
@@ -141,7 +142,8 @@ void EnemyManager::DeactivateEnemy() {
     return;
   }
   if (curEnemy) {
-    activeEnemies.erase(std::remove(activeEnemies.begin(), activeEnemies.end(), curEnemy), activeEnemies.end());
+    activeEnemies.erase(std::remove(activeEnemies.begin(), activeEnemies.end(), curEnemy),
+                        activeEnemies.end());
     deactiveEnemies.push_back(curEnemy);
   }
   SetCurrentEnemy();

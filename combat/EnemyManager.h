@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Component.h"
 #include "platform/content/Curve.h"
+#include "platform/core/Component.h"
 
 class EnemyController;
 

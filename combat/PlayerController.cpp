@@ -1,20 +1,19 @@
 #include "combat/PlayerController.h"
 
 #include <algorithm>
-#include <string>
-
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
+#include <string>
 
 #include "combat/EnemyController.h"
 #include "combat/EnemyManager.h"
 #include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "platform/anim/Animator.h"
-#include "platform/core/Clock.h"
-#include "platform/core/Input.h"
 #include "platform/anim/RagdollCharacter.h"
 #include "platform/content/Random.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Input.h"
 #include "platform/core/Rotation.h"
 #include "platform/core/SceneObject.h"
 #include "progression/GlobalSettings.h"
@@ -67,14 +66,22 @@ void PlayerController::OnUpdate() {
 }
 
 bool PlayerController::OnMessage(std::string_view operation) {
-  if (operation == "Hit") Hit();
-  else if (operation == "LeftPunch") LeftPunch();
-  else if (operation == "RightPunch") RightPunch();
-  else if (operation == "LeftKick") LeftKick();
-  else if (operation == "RightKick") RightKick();
-  else if (operation == "Idle") Idle();
-  else if (operation == "Run") Run();
-  else return false;
+  if (operation == "Hit")
+    Hit();
+  else if (operation == "LeftPunch")
+    LeftPunch();
+  else if (operation == "RightPunch")
+    RightPunch();
+  else if (operation == "LeftKick")
+    LeftKick();
+  else if (operation == "RightKick")
+    RightKick();
+  else if (operation == "Idle")
+    Idle();
+  else if (operation == "Run")
+    Run();
+  else
+    return false;
   return true;
 }
 
@@ -114,8 +121,10 @@ void PlayerController::InputDown() {
   touchCount += 1;
   if (touchCount > 5) touchCount = 1;
   if (touchCount > 4) {
-    if (touchCount % 2 == 0) LeftKick();
-    else RightKick();
+    if (touchCount % 2 == 0)
+      LeftKick();
+    else
+      RightKick();
   } else if (touchCount % 2 == 1) {
     RightPunch();
   } else {
@@ -157,7 +166,8 @@ void PlayerController::Hit() {
     } else if (curAnimationType == AnimationType::LeftPunch) {
       if (particles) particles->PlayParticle(PT::lightP, p + 0.95f * f + 1.4f * u - 0.075f * r);
     } else if (particles) {
-      particles->PlayParticle(PT::kick, p + 0.85f * f + 0.3f * u + 0.4f * r, fl::QuatFromEuler(0.0f, 0.0f, 60.0f));
+      particles->PlayParticle(PT::kick, p + 0.85f * f + 0.3f * u + 0.4f * r,
+                              fl::QuatFromEuler(0.0f, 0.0f, 60.0f));
     }
     const int sound = kick ? fl::Random::Range(6, 8) : fl::Random::Range(0, 6);
     SoundManager::PlaySound(static_cast<SoundManager::SoundType>(sound), 1.0f, 1.0f, 0.0f);
@@ -201,9 +211,12 @@ void PlayerController::ReduceEnemyIndex() {
   const int i = SA::SaveData->enemyIndex;
   const int p = GlobalSettings::scr ? GlobalSettings::scr->GetPreviousMaxEnemyNumber() : 0;
   int next;
-  if (i <= 10) next = 1;
-  else if (i > p + 10) next = i - 10;
-  else next = p + 1;
+  if (i <= 10)
+    next = 1;
+  else if (i > p + 10)
+    next = i - 10;
+  else
+    next = p + 1;
   SA::SaveData->enemyIndex = next;
   SA::Save();
 }
@@ -215,8 +228,10 @@ void PlayerController::RefreshStats() {
   // A Health value of 0 (no Health button) would make the ratio infinite; treat it as unchanged.
   const float r = m1 != 0.0f ? m0 / m1 : 1.0f;
   maxHealth = m1;
-  if (r == 1.0f) UpdateHealth(0.0f);
-  else UpdateHealth(r * health);
+  if (r == 1.0f)
+    UpdateHealth(0.0f);
+  else
+    UpdateHealth(r * health);
   power = UpgradeButton::GetUpgradeValue(UpgradeButton::UpgradeType::Power, -1);
 }
 

@@ -2,8 +2,8 @@
 // The player's fighter: turns taps into a five-strike combo, lands strikes on the current
 // enemy, keeps health and power, dies, and runs from one enemy to the next.
 #include "combat/AnimationType.h"
-#include "platform/core/Component.h"
 #include "platform/content/Curve.h"
+#include "platform/core/Component.h"
 #include "platform/core/Math.h"
 
 namespace fl {

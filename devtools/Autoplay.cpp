@@ -1,10 +1,10 @@
 #include "devtools/Autoplay.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-
-#include <fmt/format.h>
 
 #include "framework/SA.h"
 #include "framework/SaveData.h"
@@ -13,8 +13,8 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Screen.h"
-#include "platform/ui/Text.h"
 #include "platform/core/Transform.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
 #include "progression/UpgradeButton.h"
@@ -156,7 +156,8 @@ fl::SceneObject* Autoplay::CheapestAffordable(fl::Scene& scene, const fl::SceneO
 bool Autoplay::PlayFieldPoint(fl::Vec2* point) const {
   const float w = static_cast<float>(fl::Screen::Width());
   const float h = static_cast<float>(fl::Screen::Height());
-  static constexpr fl::Vec2 kCandidates[] = {{0.5f, 0.55f}, {0.5f, 0.65f}, {0.62f, 0.5f}, {0.38f, 0.7f}, {0.7f, 0.35f}};
+  static constexpr fl::Vec2 kCandidates[] = {
+      {0.5f, 0.55f}, {0.5f, 0.65f}, {0.62f, 0.5f}, {0.38f, 0.7f}, {0.7f, 0.35f}};
   for (const fl::Vec2 c : kCandidates) {
     const fl::Vec2 p{c.x * w, c.y * h};
     if (!fl::UiSystem::Raycast(p)) {
@@ -215,8 +216,8 @@ void Autoplay::PrintSummary() const {
   fmt::print(out_, ", longest losing streak in levels 1-30: {}", LongestLosingStreak(30));
   if (SA::SaveData) {
     const StandardAssets::SaveData& s = *SA::SaveData;
-    fmt::print(out_, "; saved level {}, enemy index {}, money {:.0f}, upgrades health {} power {} income {}", s.level,
-               s.enemyIndex, static_cast<double>(s.money), s.upgradeLevelHealth, s.upgradeLevelPower,
+    fmt::print(out_, "; saved level {}, enemy index {}, money {:.0f}, upgrades health {} power {} income {}",
+               s.level, s.enemyIndex, static_cast<double>(s.money), s.upgradeLevelHealth, s.upgradeLevelPower,
                s.upgradeLevelIncome);
   }
   fmt::print(out_, ", {} upgrades bought\n", upgradesBought_);

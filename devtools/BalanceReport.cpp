@@ -1,13 +1,13 @@
 #include "devtools/BalanceReport.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string_view>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "platform/content/Storage.h"
 
@@ -30,11 +30,20 @@ std::string Escape(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -129,13 +138,15 @@ std::string ChartStart(const Frame& f, std::string_view title, std::string_view 
       ly += Frame::kLegendRow;
     }
     if (bars)
-      out += fmt::format("<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"14\" height=\"8\" fill=\"{}\"/>", lx, ly - 4,
-                         s.color);
+      out += fmt::format("<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"14\" height=\"8\" fill=\"{}\"/>", lx,
+                         ly - 4, s.color);
     else
       out += fmt::format(
-          "<line x1=\"{:.1f}\" y1=\"{:.1f}\" x2=\"{:.1f}\" y2=\"{:.1f}\" stroke=\"{}\" stroke-width=\"2.5\"{}/>", lx, ly,
-          lx + 14, ly, s.color, s.dashed ? " stroke-dasharray=\"4 3\"" : "");
-    out += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" class=\"cl\">{}</text>\n", lx + 18, ly + 4, Escape(s.name));
+          "<line x1=\"{:.1f}\" y1=\"{:.1f}\" x2=\"{:.1f}\" y2=\"{:.1f}\" stroke=\"{}\" "
+          "stroke-width=\"2.5\"{}/>",
+          lx, ly, lx + 14, ly, s.color, s.dashed ? " stroke-dasharray=\"4 3\"" : "");
+    out += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" class=\"cl\">{}</text>\n", lx + 18, ly + 4,
+                       Escape(s.name));
     lx += width;
   }
   // Y grid and labels.
@@ -148,8 +159,8 @@ std::string ChartStart(const Frame& f, std::string_view title, std::string_view 
   }
   for (double v : ticks) {
     const double y = f.Y(v);
-    out += fmt::format("<line x1=\"{:.1f}\" y1=\"{:.1f}\" x2=\"{:.1f}\" y2=\"{:.1f}\" class=\"grid\"/>", Frame::kLeft,
-                       y, Frame::kWidth - Frame::kRight, y);
+    out += fmt::format("<line x1=\"{:.1f}\" y1=\"{:.1f}\" x2=\"{:.1f}\" y2=\"{:.1f}\" class=\"grid\"/>",
+                       Frame::kLeft, y, Frame::kWidth - Frame::kRight, y);
     out += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" class=\"ty\">{}</text>\n", Frame::kLeft - 6, y + 4,
                        TickLabel(v));
   }
@@ -163,8 +174,8 @@ std::string ChartStart(const Frame& f, std::string_view title, std::string_view 
   for (double v = std::ceil(f.xMin / step) * step; v <= f.xMax + 1e-9; v += step) {
     if (v < 1.0) continue;
     const double x = f.X(v);
-    out += fmt::format("<line x1=\"{0:.1f}\" y1=\"{1:.1f}\" x2=\"{0:.1f}\" y2=\"{2:.1f}\" class=\"axis\"/>", x,
-                       Frame::kHeight - Frame::kBottom, Frame::kHeight - Frame::kBottom + 4);
+    out += fmt::format("<line x1=\"{0:.1f}\" y1=\"{1:.1f}\" x2=\"{0:.1f}\" y2=\"{2:.1f}\" class=\"axis\"/>",
+                       x, Frame::kHeight - Frame::kBottom, Frame::kHeight - Frame::kBottom + 4);
     out += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" class=\"tx\">{}</text>\n", x,
                        Frame::kHeight - Frame::kBottom + 16, TickLabel(v));
   }
@@ -172,8 +183,9 @@ std::string ChartStart(const Frame& f, std::string_view title, std::string_view 
                      Frame::kHeight - Frame::kBottom, Frame::kWidth - Frame::kRight);
   out += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" class=\"tx\">level</text>\n",
                      Frame::kLeft + f.PlotWidth() / 2, Frame::kHeight - 6);
-  out += fmt::format("<text x=\"14\" y=\"{0:.1f}\" class=\"tx\" transform=\"rotate(-90 14 {0:.1f})\">{1}</text>\n",
-                     f.top + f.PlotHeight() / 2, Escape(yUnit));
+  out += fmt::format(
+      "<text x=\"14\" y=\"{0:.1f}\" class=\"tx\" transform=\"rotate(-90 14 {0:.1f})\">{1}</text>\n",
+      f.top + f.PlotHeight() / 2, Escape(yUnit));
   return out;
 }
 
@@ -199,8 +211,8 @@ Frame XFrame(int levels) {
   return f;
 }
 
-std::string LineChart(std::string_view title, std::string_view yUnit, const std::vector<Series>& series, int levels,
-                      bool logY = false) {
+std::string LineChart(std::string_view title, std::string_view yUnit, const std::vector<Series>& series,
+                      int levels, bool logY = false) {
   Frame f = XFrame(levels);
   f.logY = logY;
   FitLegend(f, series);
@@ -213,8 +225,8 @@ std::string LineChart(std::string_view title, std::string_view yUnit, const std:
     int runPoints = 0;
     auto flush = [&] {
       if (runPoints > 1)
-        out += fmt::format("<polyline fill=\"none\" stroke=\"{}\" stroke-width=\"2\"{} points=\"{}\"/>\n", s.color,
-                           dash, run);
+        out += fmt::format("<polyline fill=\"none\" stroke=\"{}\" stroke-width=\"2\"{} points=\"{}\"/>\n",
+                           s.color, dash, run);
       run.clear();
       runPoints = 0;
     };
@@ -229,14 +241,17 @@ std::string LineChart(std::string_view title, std::string_view yUnit, const std:
     flush();
     for (auto [x, y] : s.points)
       if (Usable(y, logY))
-        out += fmt::format("<circle cx=\"{:.1f}\" cy=\"{:.1f}\" r=\"2.2\" fill=\"{}\"><title>{}, level {:g}: {}</title></circle>\n",
-                           f.X(x), f.Y(y), s.color, Escape(s.name), x, TickLabel(std::round(y * 100.0) / 100.0));
+        out += fmt::format(
+            "<circle cx=\"{:.1f}\" cy=\"{:.1f}\" r=\"2.2\" fill=\"{}\"><title>{}, level {:g}: "
+            "{}</title></circle>\n",
+            f.X(x), f.Y(y), s.color, Escape(s.name), x, TickLabel(std::round(y * 100.0) / 100.0));
   }
   out += "</svg>\n";
   return out;
 }
 
-std::string BarChart(std::string_view title, std::string_view yUnit, const std::vector<Series>& series, int levels) {
+std::string BarChart(std::string_view title, std::string_view yUnit, const std::vector<Series>& series,
+                     int levels) {
   Frame f = XFrame(levels);
   FitLegend(f, series);
   FitY(f, series);
@@ -250,7 +265,8 @@ std::string BarChart(std::string_view title, std::string_view yUnit, const std::
       const double left = f.X(x) - group * 0.4 + width * static_cast<double>(i);
       const double top = f.Y(y);
       out += fmt::format(
-          "<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"{}\"><title>{}, level {:g}: "
+          "<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"{}\"><title>{}, level "
+          "{:g}: "
           "{:g}</title></rect>\n",
           left, top, width, f.Y(f.yMin) - top, s.color, Escape(s.name), x, y);
     }
@@ -290,22 +306,28 @@ double Ratio(double a, double b) { return b > 0.0 && a > 0.0 ? a / b : std::nan(
 
 std::string LevelTable(const BalanceRateResult& run) {
   std::string out =
-      "<table class=\"levels\">\n<thead><tr><th>level</th><th>won in</th><th>losses before</th><th>fight time, all "
+      "<table class=\"levels\">\n<thead><tr><th>level</th><th>won in</th><th>losses before</th><th>fight "
+      "time, all "
       "attempts</th><th>session time at the win</th><th>money earned</th><th>money spent</th><th>balance "
-      "after</th><th>upgrades health / power / income</th><th>fighter health</th><th>fighter power</th><th>enemies "
-      "(queue)</th><th>enemy health</th><th>enemy power</th><th>boss health</th><th>boss power</th><th>fighter's "
+      "after</th><th>upgrades health / power / income</th><th>fighter health</th><th>fighter "
+      "power</th><th>enemies "
+      "(queue)</th><th>enemy health</th><th>enemy power</th><th>boss health</th><th>boss "
+      "power</th><th>fighter's "
       "lowest health</th></tr></thead>\n<tbody>\n";
   for (const BalanceLevel& l : run.levels) {
     out += fmt::format(
         "<tr{}><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td>"
-        "<td>{} / {} / {}</td><td>{}</td><td>{}</td><td>{}–{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td>"
+        "<td>{} / {} / "
+        "{}</td><td>{}</td><td>{}</td><td>{}–{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td>"
         "<td>{}</td></tr>\n",
-        l.won ? "" : " class=\"open\"", l.level, l.won ? Number(l.winSeconds, 1) + " s" : std::string("not won"),
-        l.losses, Number(l.fightSeconds, 1) + " s", FormatBalanceDuration(l.sessionSeconds), Number(l.moneyEarned),
+        l.won ? "" : " class=\"open\"", l.level,
+        l.won ? Number(l.winSeconds, 1) + " s" : std::string("not won"), l.losses,
+        Number(l.fightSeconds, 1) + " s", FormatBalanceDuration(l.sessionSeconds), Number(l.moneyEarned),
         Number(l.moneySpent), Number(l.moneyAfter), l.upgradeHealth, l.upgradePower, l.upgradeIncome,
         Number(l.fighterHealth), Number(l.fighterPower, 1), l.firstEnemy, l.lastEnemy, Number(l.enemyHealth),
         Number(l.enemyPower, 1), l.bossHealth > 0.0f ? Number(l.bossHealth) : std::string("–"),
-        l.bossHealth > 0.0f ? Number(l.bossPower, 1) : std::string("–"), l.won ? Share(l.lowestHealthShare) : "–");
+        l.bossHealth > 0.0f ? Number(l.bossPower, 1) : std::string("–"),
+        l.won ? Share(l.lowestHealthShare) : "–");
   }
   out += "</tbody>\n</table>\n";
   return out;
@@ -366,20 +388,23 @@ BalanceSummary SummarizeBalance(const BalanceRateResult& run) {
 }
 
 std::string BalanceSummaryParagraph(const BalanceRateResult& run, const BalanceSummary& s) {
-  std::string text = fmt::format("At {:g} taps a second the automatic player won {} of {} levels with {} {} in all.",
-                                 run.tapRate, s.levelsWon, run.levelsAsked, s.totalLosses,
-                                 s.totalLosses == 1 ? "loss" : "losses");
-  if (s.level1Seconds) text += fmt::format(" Level 1 was won in {}.", FormatBalanceDuration(*s.level1Seconds));
+  std::string text = fmt::format(
+      "At {:g} taps a second the automatic player won {} of {} levels with {} {} in all.", run.tapRate,
+      s.levelsWon, run.levelsAsked, s.totalLosses, s.totalLosses == 1 ? "loss" : "losses");
+  if (s.level1Seconds)
+    text += fmt::format(" Level 1 was won in {}.", FormatBalanceDuration(*s.level1Seconds));
   if (s.firstLoss > 0)
-    text += fmt::format(" The first loss came at level {}; the longest losing streak was {} in a row (level {}), {} "
-                        "within levels 1 to 30.",
-                        s.firstLoss, s.longestLosingStreak, s.longestStreakLevel, s.longestStreakInFirst30);
+    text += fmt::format(
+        " The first loss came at level {}; the longest losing streak was {} in a row (level {}), {} "
+        "within levels 1 to 30.",
+        s.firstLoss, s.longestLosingStreak, s.longestStreakLevel, s.longestStreakInFirst30);
   else
     text += " It never lost a level.";
   if (s.firstBossLevel > 0)
-    text += fmt::format(" The first boss (level {}) cost {} {} and brought the fighter down to {} of its health.",
-                        s.firstBossLevel, s.firstBossLosses, s.firstBossLosses == 1 ? "loss" : "losses",
-                        Share(s.firstBossLowestHealthShare));
+    text +=
+        fmt::format(" The first boss (level {}) cost {} {} and brought the fighter down to {} of its health.",
+                    s.firstBossLevel, s.firstBossLosses, s.firstBossLosses == 1 ? "loss" : "losses",
+                    Share(s.firstBossLowestHealthShare));
   auto reach = [&](int level, const std::optional<double>& fight, const std::optional<double>& session) {
     if (!fight) return fmt::format(" Level {} was not reached.", level);
     return fmt::format(" Level {} was won after {} of fighting ({} with menus and panels).", level,
@@ -396,37 +421,46 @@ std::string BalanceReportHtml(const std::vector<BalanceRateResult>& runs, const 
   std::vector<BalanceSummary> summaries;
   for (const BalanceRateResult& r : runs) summaries.push_back(SummarizeBalance(r));
 
-  std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
-                    "<title>Fistline balance report</title>\n<style>\n";
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
+      "<title>Fistline balance report</title>\n<style>\n";
   out += kStyle;
   out += "\n</style>\n</head>\n<body>\n<h1>Fistline balance report</h1>\n";
   out += fmt::format(
-      "<p class=\"note\">The automatic player pressed the game's own controls: it bought the cheapest affordable "
-      "upgrade before every level and tapped the play field at a steady rate. Every rate started from a fresh save. "
+      "<p class=\"note\">The automatic player pressed the game's own controls: it bought the cheapest "
+      "affordable "
+      "upgrade before every level and tapped the play field at a steady rate. Every rate started from a "
+      "fresh save. "
       "Command: <code>{}</code>; random seed {}.</p>\n",
       Escape(info.commandLine), info.seed);
 
   out += "<h2>Summary</h2>\n";
   for (std::size_t i = 0; i < runs.size(); ++i)
     out += fmt::format("<p class=\"summary\"><b style=\"color:{}\">{}</b>: {}</p>\n", RateColor(i),
-                       Escape(RateName(runs[i].tapRate)), Escape(BalanceSummaryParagraph(runs[i], summaries[i])));
-  out += "<div class=\"scroll\"><table class=\"rates\">\n<thead><tr><th>tap rate</th><th>levels won</th><th>losses</th>"
-         "<th>level 1 won in</th><th>first loss</th><th>longest losing streak</th><th>longest streak, levels 1–30</th>"
-         "<th>first boss: losses, lowest health</th><th>to level 10 (fight / session)</th><th>to level 30 (fight / "
-         "session)</th><th>log warnings / errors</th></tr></thead>\n<tbody>\n";
+                       Escape(RateName(runs[i].tapRate)),
+                       Escape(BalanceSummaryParagraph(runs[i], summaries[i])));
+  out +=
+      "<div class=\"scroll\"><table class=\"rates\">\n<thead><tr><th>tap rate</th><th>levels "
+      "won</th><th>losses</th>"
+      "<th>level 1 won in</th><th>first loss</th><th>longest losing streak</th><th>longest streak, levels "
+      "1–30</th>"
+      "<th>first boss: losses, lowest health</th><th>to level 10 (fight / session)</th><th>to level 30 "
+      "(fight / "
+      "session)</th><th>log warnings / errors</th></tr></thead>\n<tbody>\n";
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const BalanceSummary& s = summaries[i];
     const BalanceRateResult& r = runs[i];
     out += fmt::format(
-        "<tr><td>{}</td><td>{} of {}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{} / "
+        "<tr><td>{}</td><td>{} of "
+        "{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{} / "
         "{}</td><td>{} / {}</td><td>{} / {}</td></tr>\n",
         Escape(RateName(r.tapRate)), s.levelsWon, r.levelsAsked, s.totalLosses,
         s.level1Seconds ? FormatBalanceDuration(*s.level1Seconds) : std::string("–"),
         s.firstLoss > 0 ? fmt::format("level {}", s.firstLoss) : std::string("none"), s.longestLosingStreak,
         s.longestStreakInFirst30,
-        s.firstBossLevel > 0
-            ? fmt::format("level {}: {}, {}", s.firstBossLevel, s.firstBossLosses, Share(s.firstBossLowestHealthShare))
-            : std::string("–"),
+        s.firstBossLevel > 0 ? fmt::format("level {}: {}, {}", s.firstBossLevel, s.firstBossLosses,
+                                           Share(s.firstBossLowestHealthShare))
+                             : std::string("–"),
         Optional(s.fightToLevel10), Optional(s.sessionToLevel10), Optional(s.fightToLevel30),
         Optional(s.sessionToLevel30), r.warnings, r.errors);
   }
@@ -434,17 +468,20 @@ std::string BalanceReportHtml(const std::vector<BalanceRateResult>& runs, const 
   out += "<h3>Against the balance targets</h3>\n<ul>\n";
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const BalanceSummary& s = summaries[i];
-    out += fmt::format("<li>{}: level 1 in {} (aim: 20 to 40 s at about 3 taps/s); longest losing streak in levels 1 "
-                       "to 30: {} (aim: below 5).</li>\n",
-                       Escape(RateName(runs[i].tapRate)),
-                       s.level1Seconds ? FormatBalanceDuration(*s.level1Seconds) : std::string("not won"),
-                       s.longestStreakInFirst30);
+    out += fmt::format(
+        "<li>{}: level 1 in {} (aim: 20 to 40 s at about 3 taps/s); longest losing streak in levels 1 "
+        "to 30: {} (aim: below 5).</li>\n",
+        Escape(RateName(runs[i].tapRate)),
+        s.level1Seconds ? FormatBalanceDuration(*s.level1Seconds) : std::string("not won"),
+        s.longestStreakInFirst30);
   }
-  out += "<li>Losing within the first five levels without upgrades is not measured here: the automatic player "
-         "always buys.</li>\n</ul>\n";
+  out +=
+      "<li>Losing within the first five levels without upgrades is not measured here: the automatic player "
+      "always buys.</li>\n</ul>\n";
   for (const BalanceRateResult& r : runs)
     if (!r.logSamples.empty()) {
-      out += fmt::format("<p class=\"note\">Log at {}:</p>\n<ul class=\"note\">\n", Escape(RateName(r.tapRate)));
+      out +=
+          fmt::format("<p class=\"note\">Log at {}:</p>\n<ul class=\"note\">\n", Escape(RateName(r.tapRate)));
       for (const std::string& line : r.logSamples) out += "<li><code>" + Escape(line) + "</code></li>\n";
       out += "</ul>\n";
     }
@@ -455,7 +492,8 @@ std::string BalanceReportHtml(const std::vector<BalanceRateResult>& runs, const 
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const BalanceRateResult& r = runs[i];
     const std::string name = RateName(r.tapRate);
-    time.push_back(PerLevel(r, name, RateColor(i), false, [](const BalanceLevel& l) { return l.winSeconds; }, true));
+    time.push_back(PerLevel(
+        r, name, RateColor(i), false, [](const BalanceLevel& l) { return l.winSeconds; }, true));
     losses.push_back(PerLevel(r, name, RateColor(i), false, [](const BalanceLevel& l) { return l.losses; }));
     Series p{name, RateColor(i), false, {}};
     double fight = 0.0;
@@ -464,9 +502,12 @@ std::string BalanceReportHtml(const std::vector<BalanceRateResult>& runs, const 
       p.points.emplace_back(l.level, fight / 60.0);
     }
     pace.push_back(std::move(p));
-    earned.push_back(PerLevel(r, name + " earned", RateColor(i), false, [](const BalanceLevel& l) { return l.moneyEarned; }));
-    earned.push_back(PerLevel(r, name + " spent", RateColor(i), true, [](const BalanceLevel& l) { return l.moneySpent; }));
-    balance.push_back(PerLevel(r, name, RateColor(i), false, [](const BalanceLevel& l) { return l.moneyAfter; }));
+    earned.push_back(PerLevel(r, name + " earned", RateColor(i), false,
+                              [](const BalanceLevel& l) { return l.moneyEarned; }));
+    earned.push_back(
+        PerLevel(r, name + " spent", RateColor(i), true, [](const BalanceLevel& l) { return l.moneySpent; }));
+    balance.push_back(
+        PerLevel(r, name, RateColor(i), false, [](const BalanceLevel& l) { return l.moneyAfter; }));
   }
   out += LineChart("Time to win each level", "seconds (winning attempt)", time, levels);
   out += BarChart("Losses before the win", "lost attempts", losses, levels);
@@ -489,25 +530,26 @@ std::string BalanceReportHtml(const std::vector<BalanceRateResult>& runs, const 
         "Enemy health against the fighter's power", "points (log scale)",
         {PerLevel(r, "enemy health", "#d1495b", false, [](const BalanceLevel& l) { return l.enemyHealth; }),
          PerLevel(r, "boss health", "#7a1f2b", true, [](const BalanceLevel& l) { return l.bossHealth; }),
-         PerLevel(r, "fighter power", "#30638e", false, [](const BalanceLevel& l) { return l.fighterPower; })},
+         PerLevel(r, "fighter power", "#30638e", false,
+                  [](const BalanceLevel& l) { return l.fighterPower; })},
         levels, true);
     out += LineChart(
         "Enemy power against the fighter's health", "points (log scale)",
         {PerLevel(r, "enemy power", "#d1495b", false, [](const BalanceLevel& l) { return l.enemyPower; }),
          PerLevel(r, "boss power", "#7a1f2b", true, [](const BalanceLevel& l) { return l.bossPower; }),
-         PerLevel(r, "fighter health", "#30638e", false, [](const BalanceLevel& l) { return l.fighterHealth; })},
+         PerLevel(r, "fighter health", "#30638e", false,
+                  [](const BalanceLevel& l) { return l.fighterHealth; })},
         levels, true);
-    out += LineChart(
-        "Strikes to beat an enemy, punches to beat the fighter", "count",
-        {PerLevel(r, "strikes per enemy", "#30638e", false,
-                  [](const BalanceLevel& l) { return Ratio(l.enemyHealth, l.fighterPower); }),
-         PerLevel(r, "strikes per boss", "#30638e", true,
-                  [](const BalanceLevel& l) { return Ratio(l.bossHealth, l.fighterPower); }),
-         PerLevel(r, "enemy punches to fell the fighter", "#d1495b", false,
-                  [](const BalanceLevel& l) { return Ratio(l.fighterHealth, l.enemyPower); }),
-         PerLevel(r, "boss punches to fell the fighter", "#d1495b", true,
-                  [](const BalanceLevel& l) { return Ratio(l.fighterHealth, l.bossPower); })},
-        levels);
+    out += LineChart("Strikes to beat an enemy, punches to beat the fighter", "count",
+                     {PerLevel(r, "strikes per enemy", "#30638e", false,
+                               [](const BalanceLevel& l) { return Ratio(l.enemyHealth, l.fighterPower); }),
+                      PerLevel(r, "strikes per boss", "#30638e", true,
+                               [](const BalanceLevel& l) { return Ratio(l.bossHealth, l.fighterPower); }),
+                      PerLevel(r, "enemy punches to fell the fighter", "#d1495b", false,
+                               [](const BalanceLevel& l) { return Ratio(l.fighterHealth, l.enemyPower); }),
+                      PerLevel(r, "boss punches to fell the fighter", "#d1495b", true,
+                               [](const BalanceLevel& l) { return Ratio(l.fighterHealth, l.bossPower); })},
+                     levels);
     out += "<div class=\"scroll\">\n" + LevelTable(r) + "</div>\n";
   }
   out += "</body>\n</html>\n";

@@ -52,12 +52,12 @@ struct BalanceRateResult {
 struct BalanceSummary {
   int levelsWon = 0;
   int totalLosses = 0;
-  int firstLoss = 0;               // level of the first lost attempt; 0: none
-  int longestLosingStreak = 0;     // lost attempts in a row
-  int longestStreakLevel = 0;      // the level where it happened (the first such); 0: none
-  int longestStreakInFirst30 = 0;  // the same within levels 1 to 30
-  std::optional<double> level1Seconds;     // the winning attempt of level 1
-  std::optional<double> fightToLevel10;    // fight time of levels 1 to 10, losses included
+  int firstLoss = 0;                     // level of the first lost attempt; 0: none
+  int longestLosingStreak = 0;           // lost attempts in a row
+  int longestStreakLevel = 0;            // the level where it happened (the first such); 0: none
+  int longestStreakInFirst30 = 0;        // the same within levels 1 to 30
+  std::optional<double> level1Seconds;   // the winning attempt of level 1
+  std::optional<double> fightToLevel10;  // fight time of levels 1 to 10, losses included
   std::optional<double> fightToLevel30;
   std::optional<double> sessionToLevel10;  // real time until level 10 was won, menus included
   std::optional<double> sessionToLevel30;

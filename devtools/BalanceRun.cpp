@@ -1,13 +1,12 @@
-#include "scenes/SharedState.h"
 #include "devtools/BalanceRun.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <system_error>
-
-#include <fmt/format.h>
-#include <unistd.h>
 
 #include "combat/EnemyController.h"
 #include "combat/EnemyManager.h"
@@ -23,16 +22,17 @@
 #include "framework/SettingsData.h"
 #include "framework/TextSettingsData.h"
 #include "platform/audio/Audio.h"
+#include "platform/content/Random.h"
+#include "platform/content/Storage.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/LogCapture.h"
-#include "platform/content/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/services/Services.h"
-#include "platform/content/Storage.h"
 #include "progression/GameManager.h"
 #include "scenes/GameScenes.h"
+#include "scenes/SharedState.h"
 #include "telemetry/EventScript.h"
 
 using StandardAssets::SA;
@@ -56,7 +56,9 @@ std::filesystem::path FreshTemporaryFolder(double rate) {
   return path;
 }
 
-std::string Plural(int n, const char* one, const char* many) { return fmt::format("{} {}", n, n == 1 ? one : many); }
+std::string Plural(int n, const char* one, const char* many) {
+  return fmt::format("{} {}", n, n == 1 ? one : many);
+}
 
 // Follows one run frame by frame, reading the save record, the fighters and the autoplay's
 // level results; it changes nothing.
@@ -143,7 +145,8 @@ class Watcher {
       l.fighterHealth = std::max(l.fighterHealth, p.GetMaxHealth());
       l.fighterPower = std::max(l.fighterPower, p.GetPower());
       if (p.GetMaxHealth() > 0.0f)
-        attemptLowestShare_ = std::min(attemptLowestShare_, std::max(0.0f, p.GetCurrentHealth()) / p.GetMaxHealth());
+        attemptLowestShare_ =
+            std::min(attemptLowestShare_, std::max(0.0f, p.GetCurrentHealth()) / p.GetMaxHealth());
     }
     const EnemyController* e = EnemyManager::scr ? EnemyManager::scr->CurrentEnemy() : nullptr;
     if (!e || !e->IsActiveLife()) return;
@@ -174,8 +177,8 @@ class Watcher {
       ++l.losses;
       ++lossesInRow_;
       if (options_.progress)
-        fmt::print(options_.progress, "  {:g} taps/s: level {} lost after {:.1f} s ({} in a row)\n", options_.tapRate,
-                   l.level, r.seconds, lossesInRow_);
+        fmt::print(options_.progress, "  {:g} taps/s: level {} lost after {:.1f} s ({} in a row)\n",
+                   options_.tapRate, l.level, r.seconds, lossesInRow_);
       return;
     }
     lossesInRow_ = 0;
@@ -246,8 +249,8 @@ BalanceRateResult RunBalance(const BalanceRunOptions& options) {
     return result;
   }
   if (options.progress) {
-    fmt::print(options.progress, "balance: {:g} taps/s, {} levels, from a fresh save in {}\n", options.tapRate,
-               result.levelsAsked, folder.string());
+    fmt::print(options.progress, "balance: {:g} taps/s, {} levels, from a fresh save in {}\n",
+               options.tapRate, result.levelsAsked, folder.string());
     std::fflush(options.progress);
   }
 
@@ -262,8 +265,10 @@ BalanceRateResult RunBalance(const BalanceRunOptions& options) {
     fl::AutoplayBackend input(*backend);
     {
       fl::Engine engine(input);
-      Autoplay& autoplay = engine.PersistentScene().CreateObject("Autoplay").AddComponent<Autoplay>(
-          [&input](fl::Vec2 p) { input.Tap(p); }, options.tapRate, nullptr);
+      Autoplay& autoplay =
+          engine.PersistentScene()
+              .CreateObject("Autoplay")
+              .AddComponent<Autoplay>([&input](fl::Vec2 p) { input.Tap(p); }, options.tapRate, nullptr);
       fl::RegisterGameScenes(engine);
       engine.LoadScene(0);
       Watcher watcher(options, result, autoplay);
@@ -291,7 +296,8 @@ BalanceRateResult RunBalance(const BalanceRunOptions& options) {
           break;
         }
         if (settle < 0 && now - watcher.LastEnd() > options.maxSecondsWithoutEnd) {
-          result.stopReason = fmt::format("no level ended for {}", FormatBalanceDuration(options.maxSecondsWithoutEnd));
+          result.stopReason =
+              fmt::format("no level ended for {}", FormatBalanceDuration(options.maxSecondsWithoutEnd));
           break;
         }
       }

@@ -6,8 +6,8 @@
 
 #include "framework/SA.h"
 #include "framework/SaveData.h"
-#include "platform/ui/InputField.h"
 #include "platform/core/Log.h"
+#include "platform/ui/InputField.h"
 
 using StandardAssets::SA;
 
@@ -34,7 +34,8 @@ std::optional<std::int32_t> DevPanel::ParseLevel(std::string_view text) {
   if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   const std::uint64_t limit = negative ? 2147483648ull : 2147483647ull;
   if (magnitude > limit) return std::nullopt;
-  const std::int64_t value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  const std::int64_t value =
+      negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
   return static_cast<std::int32_t>(value);
 }
 

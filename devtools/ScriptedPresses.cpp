@@ -1,8 +1,8 @@
 #include "devtools/ScriptedPresses.h"
 
-#include <charconv>
-
 #include <fmt/format.h>
+
+#include <charconv>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
@@ -22,7 +22,11 @@ bool ScriptedPresses::ParsePress(const std::string& text, Press* press, std::str
   auto [ptr, ec] = std::from_chars(frame.data(), end, value);
   if (colon == std::string::npos || !digits || ec != std::errc() || ptr != end || value < 1 ||
       colon + 1 >= text.size()) {
-    if (error) *error = "expected FRAME:NAME with a frame of 1 or more and a control's name, e.g. '60:Settings Button', got '" + text + "'";
+    if (error)
+      *error =
+          "expected FRAME:NAME with a frame of 1 or more and a control's name, e.g. '60:Settings Button', "
+          "got '" +
+          text + "'";
     return false;
   }
   press->frame = value;

@@ -6,9 +6,9 @@
 #include "framework/SA.h"
 #include "framework/SettingsData.h"
 #include "platform/core/Clock.h"
-#include "platform/ui/Image.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
+#include "platform/ui/Image.h"
 
 namespace StandardAssets {
 

@@ -1,14 +1,13 @@
 #include "framework/Initialize.h"
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "framework/SA.h"
+#include "platform/content/Resources.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/content/Resources.h"
 #include "platform/core/SceneObject.h"
 #include "platform/services/Services.h"
 
@@ -35,9 +34,9 @@ Initialize::ServiceSettings Initialize::LoadServiceSettings() {
   std::string error;
   std::optional<nlohmann::json> json = fl::Resources::LoadJson(kServicesResource, &error);
   if (!json || !json->is_object()) {
-    fl::Log::Warning("SA: " + (json ? std::string("content/") + kServicesResource + ".json is not an object"
-                                    : error) +
-                     "; the app-event service starts without an application identifier");
+    fl::Log::Warning(
+        "SA: " + (json ? std::string("content/") + kServicesResource + ".json is not an object" : error) +
+        "; the app-event service starts without an application identifier");
     return settings;
   }
   if (auto id = TextField(*json, "appEventsAppId"))

@@ -2,8 +2,8 @@
 
 #include "framework/SA.h"
 #include "framework/SettingsData.h"
-#include "platform/ui/Image.h"
 #include "platform/core/SceneObject.h"
+#include "platform/ui/Image.h"
 
 namespace StandardAssets {
 

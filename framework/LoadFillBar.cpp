@@ -5,8 +5,8 @@
 #include "framework/LoadScript.h"
 #include "framework/SA.h"
 #include "platform/core/Clock.h"
-#include "platform/ui/Image.h"
 #include "platform/core/Log.h"
+#include "platform/ui/Image.h"
 
 namespace StandardAssets {
 

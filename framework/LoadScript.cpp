@@ -52,7 +52,8 @@ void LoadScript::OnCreate() {
 }
 
 void LoadScript::OnStart() {
-  const bool async = SA::Settings && SA::Settings->loadSettings.loadingType == SettingsData::LoadingType::async;
+  const bool async =
+      SA::Settings && SA::Settings->loadSettings.loadingType == SettingsData::LoadingType::async;
   fl::Scene& scene = fl::Engine::Current().CurrentScene();
   if (async) {
     scene.CreateObject("AsyncLoad").AddComponent<AsyncLoad>();

@@ -17,8 +17,8 @@ enum class PanelType {
 };
 
 // Names of the panel kinds, indexed by value.
-inline constexpr std::array<std::string_view, 8> kPanelTypeNames{
-    "menu", "game", "win", "lose", "level", "coins", "settings", "dev"};
+inline constexpr std::array<std::string_view, 8> kPanelTypeNames{"menu",  "game",  "win",      "lose",
+                                                                 "level", "coins", "settings", "dev"};
 
 // The name of a panel kind; "" for a value outside the enumeration.
 inline std::string_view PanelTypeName(PanelType type) {

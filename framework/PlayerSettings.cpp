@@ -4,8 +4,8 @@
 
 #include "framework/FocusPause.h"
 #include "platform/audio/Audio.h"
-#include "platform/core/Log.h"
 #include "platform/content/Storage.h"
+#include "platform/core/Log.h"
 
 namespace StandardAssets {
 namespace {
@@ -127,9 +127,12 @@ void PlayerSettings::Reset() {
 
 float PlayerSettings::ShakeFactor() {
   switch (g_values.screenEffects) {
-    case ScreenEffects::full: return 1.0f;
-    case ScreenEffects::reduced: return 0.5f;
-    default: return 0.0f;
+    case ScreenEffects::full:
+      return 1.0f;
+    case ScreenEffects::reduced:
+      return 0.5f;
+    default:
+      return 0.0f;
   }
 }
 

@@ -15,8 +15,8 @@
 #include "framework/SaveFile.h"
 #include "framework/SettingsData.h"
 #include "framework/TextSettingsData.h"
-#include "platform/core/Log.h"
 #include "platform/content/Storage.h"
+#include "platform/core/Log.h"
 
 namespace StandardAssets {
 namespace fs = std::filesystem;
@@ -68,7 +68,7 @@ void KeepUntouched(const std::string& message) {
 class SavePause : public fl::StorageFaults {
  public:
   static SavePause* FromEnvironment() {
-    static SavePause* pause = [] () -> SavePause* {
+    static SavePause* pause = []() -> SavePause* {
       const char* text = std::getenv("FISTLINE_SAVE_PAUSE_US");
       if (!text || !*text) return nullptr;
       const long us = std::strtol(text, nullptr, 10);
@@ -175,7 +175,8 @@ void SA::Hide::LoadSettingsData() {
   std::string warning;
   std::shared_ptr<SettingsData> loaded = SettingsData::LoadFromContent("SettingsData", &warning);
   if (!warning.empty())
-    fl::Log::Warning("SA: " + warning + (loaded ? "; going on without text styles" : "; using the default settings"));
+    fl::Log::Warning("SA: " + warning +
+                     (loaded ? "; going on without text styles" : "; using the default settings"));
   Settings = loaded ? std::move(loaded) : std::make_shared<SettingsData>();
 }
 

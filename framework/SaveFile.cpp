@@ -1,11 +1,11 @@
 #include "framework/SaveFile.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <bit>
 #include <cstring>
 #include <exception>
-
-#include <fmt/format.h>
 
 namespace StandardAssets {
 namespace {

@@ -15,11 +15,17 @@ std::optional<SettingToggle::Setting> SettingToggle::SettingFromName(std::string
 void SettingToggle::Next() {
   const PlayerSettings::Values& v = PlayerSettings::Current();
   switch (setting) {
-    case Setting::sound: PlayerSettings::SetSound(!v.sound); break;
-    case Setting::haptics: PlayerSettings::SetHaptics(!v.haptics); break;
+    case Setting::sound:
+      PlayerSettings::SetSound(!v.sound);
+      break;
+    case Setting::haptics:
+      PlayerSettings::SetHaptics(!v.haptics);
+      break;
     case Setting::screenEffects: {
       using E = PlayerSettings::ScreenEffects;
-      const E next = v.screenEffects == E::full ? E::reduced : v.screenEffects == E::reduced ? E::off : E::full;
+      const E next = v.screenEffects == E::full      ? E::reduced
+                     : v.screenEffects == E::reduced ? E::off
+                                                     : E::full;
       PlayerSettings::SetScreenEffects(next);
       break;
     }
@@ -30,13 +36,18 @@ void SettingToggle::Next() {
 std::string SettingToggle::ValueText() const {
   const PlayerSettings::Values& v = PlayerSettings::Current();
   switch (setting) {
-    case Setting::sound: return v.sound ? "ON" : "OFF";
-    case Setting::haptics: return v.haptics ? "ON" : "OFF";
+    case Setting::sound:
+      return v.sound ? "ON" : "OFF";
+    case Setting::haptics:
+      return v.haptics ? "ON" : "OFF";
     case Setting::screenEffects:
       switch (v.screenEffects) {
-        case PlayerSettings::ScreenEffects::full: return "FULL";
-        case PlayerSettings::ScreenEffects::reduced: return "REDUCED";
-        default: return "OFF";
+        case PlayerSettings::ScreenEffects::full:
+          return "FULL";
+        case PlayerSettings::ScreenEffects::reduced:
+          return "REDUCED";
+        default:
+          return "OFF";
       }
   }
   return {};
@@ -46,9 +57,15 @@ void SettingToggle::Refresh() {
   const PlayerSettings::Values& v = PlayerSettings::Current();
   float on = 0.0f;
   switch (setting) {
-    case Setting::sound: on = v.sound ? 1.0f : 0.0f; break;
-    case Setting::haptics: on = v.haptics ? 1.0f : 0.0f; break;
-    case Setting::screenEffects: on = PlayerSettings::ShakeFactor(); break;
+    case Setting::sound:
+      on = v.sound ? 1.0f : 0.0f;
+      break;
+    case Setting::haptics:
+      on = v.haptics ? 1.0f : 0.0f;
+      break;
+    case Setting::screenEffects:
+      on = PlayerSettings::ShakeFactor();
+      break;
   }
   if (label) label->SetString(caption.empty() ? ValueText() : caption + ": " + ValueText());
   if (image) image->SetColor(offColor + (onColor - offColor) * on);

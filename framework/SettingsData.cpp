@@ -1,8 +1,7 @@
 #include "framework/SettingsData.h"
 
-#include <utility>
-
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "framework/TextSettingsData.h"
 #include "platform/content/ContentReader.h"
@@ -26,8 +25,8 @@ std::optional<Enum> ValueIn(const std::array<std::string_view, N>& names, std::s
 
 // Reads an enumeration written as its name; an unknown name is recorded in `error`.
 template <typename Enum, std::size_t N>
-Enum ReadEnum(const fl::ContentReader& reader, const char* field, const std::array<std::string_view, N>& names,
-              Enum fallback, std::string& error) {
+Enum ReadEnum(const fl::ContentReader& reader, const char* field,
+              const std::array<std::string_view, N>& names, Enum fallback, std::string& error) {
   if (!reader.Has(field)) return fallback;
   std::string name = reader.String(field, std::string(NameIn(names, fallback)));
   if (!reader.Ok()) return fallback;
@@ -113,7 +112,8 @@ std::shared_ptr<SettingsData> SettingsData::FromJson(const nlohmann::json& json,
   return s;
 }
 
-std::shared_ptr<SettingsData> SettingsData::LoadFromContent(std::string_view resourceName, std::string* warning) {
+std::shared_ptr<SettingsData> SettingsData::LoadFromContent(std::string_view resourceName,
+                                                            std::string* warning) {
   std::string file = std::string(resourceName) + ".json";
   if (!fl::Resources::IsValidName(resourceName)) {
     if (warning) *warning = file + ": not a valid content name";

@@ -2,9 +2,8 @@
 
 #include <cmath>
 #include <map>
-#include <utility>
-
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "platform/content/ContentReader.h"
 #include "platform/content/Resources.h"
@@ -35,12 +34,18 @@ fl::Vec2 ReadVec2(const nlohmann::json& root, const char* style, const char* fie
 
 const TextSettingsData::TextSettings* TextSettingsData::Find(TextType type) const {
   switch (type) {
-    case TextType::t1: return &t1;
-    case TextType::t2: return &t2;
-    case TextType::t3: return &t3;
-    case TextType::t4: return &t4;
-    case TextType::b1: return &b1;
-    default: return nullptr;
+    case TextType::t1:
+      return &t1;
+    case TextType::t2:
+      return &t2;
+    case TextType::t3:
+      return &t3;
+    case TextType::t4:
+      return &t4;
+    case TextType::b1:
+      return &b1;
+    default:
+      return nullptr;
   }
 }
 
@@ -72,8 +77,8 @@ std::shared_ptr<TextSettingsData> TextSettingsData::FromJson(const nlohmann::jso
       if (it != fonts.end())
         record->fontSettings = it->second;
       else if (ownError.empty())
-        ownError = file + ": field \"" + name + ".fontSettings\": expected the name of an entry of \"fonts\", found \"" +
-                   fontName + "\"";
+        ownError = file + ": field \"" + name +
+                   ".fontSettings\": expected the name of an entry of \"fonts\", found \"" + fontName + "\"";
     }
     record->outline = style.Bool("outline", defaults.outline);
     record->outlineEffectDistance =

@@ -1,10 +1,9 @@
 #pragma once
 // The shared text styles asset: five style records that styled texts take their look from.
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "framework/FontSettings.h"
 #include "framework/TextType.h"
@@ -37,8 +36,7 @@ class TextSettingsData {
 
   // Reads content/<resourceName>.json. On a missing or malformed file returns nullptr and
   // sets *error to one line naming the file (and the field, when one is at fault).
-  static std::shared_ptr<TextSettingsData> LoadFromContent(std::string_view resourceName,
-                                                           std::string* error);
+  static std::shared_ptr<TextSettingsData> LoadFromContent(std::string_view resourceName, std::string* error);
   // Builds the asset from parsed content; `file` names the source in the error.
   //   { "fonts": [ { "name": "main", "font": "ui.ttf", "fontScaleSize": 1 } ],
   //     "t1": { "fontSettings": "main", "outline": true, "outlineEffectDistance": [2, 2],

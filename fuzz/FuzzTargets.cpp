@@ -1,27 +1,26 @@
 #include "fuzz/FuzzTargets.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <vector>
-
-#include <unistd.h>
-
-#include <nlohmann/json.hpp>
 
 #include "framework/SaveFile.h"
 #include "framework/SettingsData.h"
 #include "framework/TextSettingsData.h"
 #include "platform/anim/AnimationClip.h"
 #include "platform/anim/CharacterBody.h"
-#include "platform/content/ContentReader.h"
-#include "platform/content/Curve.h"
-#include "platform/core/LogCapture.h"
-#include "platform/render/ParticleEffectSettings.h"
-#include "platform/content/Resources.h"
 #include "platform/anim/SkeletonRig.h"
 #include "platform/audio/SoundSynth.h"
+#include "platform/content/ContentReader.h"
+#include "platform/content/Curve.h"
+#include "platform/content/Resources.h"
+#include "platform/core/LogCapture.h"
+#include "platform/render/ParticleEffectSettings.h"
 #include "tests/support/GameHarness.h"
 
 namespace fl::fuzz {
@@ -32,16 +31,31 @@ namespace fs = std::filesystem;
 // A sample rate low enough that a five-second clip is quick to make.
 constexpr int kFuzzSampleRate = 4000;
 
-const char* const kLoaders[] = {"Curve",         "SettingsData",           "TextSettingsData", "AnimationClip",
-                                "CharacterBody", "ParticleEffectSettings", "SoundSynth",       "SkeletonRig"};
+const char* const kLoaders[] = {"Curve",         "SettingsData",  "TextSettingsData",
+                                "AnimationClip", "CharacterBody", "ParticleEffectSettings",
+                                "SoundSynth",    "SkeletonRig"};
 constexpr std::size_t kLoaderCount = sizeof kLoaders / sizeof kLoaders[0];
 
 // The files the start-up and game scenes read while they build and play.
-const char* const kSceneFiles[] = {"Combat",      "GameScene",          "Panels",           "Progression",
-                                   "PopUps",      "StartupScene",       "Services",         "SettingsData",
-                                   "TextSettingsData", "Levels/Level 1", "Environments/Sets", "Environments/Dojo Yard",
-                                   "Enemies/Thug", "Animators/Fighter",  "Animators/Enemy",  "Bodies/Fighter",
-                                   "Effects/LightHitSpark", "ParticleEffects", "SoundEffects"};
+const char* const kSceneFiles[] = {"Combat",
+                                   "GameScene",
+                                   "Panels",
+                                   "Progression",
+                                   "PopUps",
+                                   "StartupScene",
+                                   "Services",
+                                   "SettingsData",
+                                   "TextSettingsData",
+                                   "Levels/Level 1",
+                                   "Environments/Sets",
+                                   "Environments/Dojo Yard",
+                                   "Enemies/Thug",
+                                   "Animators/Fighter",
+                                   "Animators/Enemy",
+                                   "Bodies/Fighter",
+                                   "Effects/LightHitSpark",
+                                   "ParticleEffects",
+                                   "SoundEffects"};
 constexpr std::size_t kSceneFileCount = sizeof kSceneFiles / sizeof kSceneFiles[0];
 
 std::optional<nlohmann::json> Parse(const std::uint8_t* data, std::size_t size) {
@@ -80,8 +94,8 @@ class ContentMirror {
     }
     replaced_ = name + ".json";
     fs::remove(root_ / replaced_);
-    std::ofstream(root_ / replaced_, std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                              static_cast<std::streamsize>(size));
+    std::ofstream(root_ / replaced_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   const fs::path& Root() const { return root_; }
 
@@ -117,14 +131,30 @@ void ContentLoader(const std::uint8_t* data, std::size_t size) {
   std::string error;
   const std::string file = "Fuzz.json";
   switch (selector % kLoaderCount) {
-    case 0: (void)fl::Curve::FromJson(*json, &error); break;
-    case 1: (void)StandardAssets::SettingsData::FromJson(*json, file, &error); break;
-    case 2: (void)StandardAssets::TextSettingsData::FromJson(*json, file, &error); break;
-    case 3: (void)fl::AnimationClip::ListFromJson(*json, file, "Clip", &error); break;
-    case 4: (void)fl::CharacterBody::FromJson(*json, file, &error); break;
-    case 5: (void)fl::ParticleEffectSettings::FromContent(fl::ContentReader(file, *json), &error); break;
-    case 6: (void)fl::SoundSynth::FromContent(fl::ContentReader(file, *json), kFuzzSampleRate, &error); break;
-    case 7: (void)fl::SkeletonRig::FromJson(fl::ContentReader(file, *json), &error); break;
+    case 0:
+      (void)fl::Curve::FromJson(*json, &error);
+      break;
+    case 1:
+      (void)StandardAssets::SettingsData::FromJson(*json, file, &error);
+      break;
+    case 2:
+      (void)StandardAssets::TextSettingsData::FromJson(*json, file, &error);
+      break;
+    case 3:
+      (void)fl::AnimationClip::ListFromJson(*json, file, "Clip", &error);
+      break;
+    case 4:
+      (void)fl::CharacterBody::FromJson(*json, file, &error);
+      break;
+    case 5:
+      (void)fl::ParticleEffectSettings::FromContent(fl::ContentReader(file, *json), &error);
+      break;
+    case 6:
+      (void)fl::SoundSynth::FromContent(fl::ContentReader(file, *json), kFuzzSampleRate, &error);
+      break;
+    case 7:
+      (void)fl::SkeletonRig::FromJson(fl::ContentReader(file, *json), &error);
+      break;
   }
 }
 

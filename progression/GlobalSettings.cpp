@@ -90,14 +90,15 @@ void GlobalSettings::RebuildCountTable() {
   if (firstConstant < 0.0) firstConstant = 0.0;
   int tabled = static_cast<int>(std::min(firstConstant, static_cast<double>(kMaxTabledLevel)));
   if (firstConstant > kMaxTabledLevel)
-    fl::Log::Warning("GlobalSettings: enemyNumberPerLevel has keys beyond level " + std::to_string(kMaxTabledLevel) +
-                     "; counts of later levels are taken as constant");
+    fl::Log::Warning("GlobalSettings: enemyNumberPerLevel has keys beyond level " +
+                     std::to_string(kMaxTabledLevel) + "; counts of later levels are taken as constant");
   countPrefix_.assign(static_cast<std::size_t>(tabled) + 1, 0u);
   for (int k = 0; k < tabled; ++k)
     countPrefix_[static_cast<std::size_t>(k) + 1] =
         countPrefix_[static_cast<std::size_t>(k)] +
         static_cast<std::uint32_t>(RoundCount(enemyNumberPerLevel.Evaluate(static_cast<float>(k))));
-  countTail_ = static_cast<std::uint32_t>(RoundCount(enemyNumberPerLevel.Evaluate(static_cast<float>(tabled))));
+  countTail_ =
+      static_cast<std::uint32_t>(RoundCount(enemyNumberPerLevel.Evaluate(static_cast<float>(tabled))));
 }
 
 int GlobalSettings::GetPreviousMaxEnemyNumber() {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/Component.h"
 #include "platform/content/Curve.h"
 #include "platform/content/Keyframe.h"
+#include "platform/core/Component.h"
 
 class GlobalSettings : public fl::Component {
  public:

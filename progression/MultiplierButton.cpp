@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/core/Clock.h"
-#include "platform/ui/Image.h"
 #include "platform/core/SceneObject.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
 #include "progression/ScreenPlacement.h"

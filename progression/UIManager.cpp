@@ -1,21 +1,21 @@
 #include "progression/UIManager.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
-
-#include <fmt/format.h>
 
 #include "combat/EnemyController.h"
 #include "combat/EnemyManager.h"
 #include "combat/PlayerController.h"
 #include "framework/SA.h"
 #include "framework/SaveData.h"
-#include "platform/render/Camera.h"
 #include "platform/core/Clock.h"
-#include "platform/ui/Image.h"
 #include "platform/core/Input.h"
 #include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
 #include "progression/ArrivalEvent.h"
@@ -85,14 +85,20 @@ std::string UIManager::AddOrdinal(int num) {
   switch (num % 100) {
     case 11:
     case 12:
-    case 13: return n + "th";
-    default: break;
+    case 13:
+      return n + "th";
+    default:
+      break;
   }
   switch (num % 10) {
-    case 1: return n + "st";
-    case 2: return n + "nd";
-    case 3: return n + "rd";
-    default: return n + "th";
+    case 1:
+      return n + "st";
+    case 2:
+      return n + "nd";
+    case 3:
+      return n + "rd";
+    default:
+      return n + "th";
   }
 }
 
@@ -116,17 +122,20 @@ void UIManager::UpdateBars(float dt) {
     const int count = GlobalSettings::scr->GetMaxEnemyNumber();
     // A level without enemies would divide by zero; its bar simply shows full.
     const float target =
-        count > 0 ? static_cast<float>(SA::SaveData->enemyIndex - previous) / static_cast<float>(count) : 1.0f;
+        count > 0 ? static_cast<float>(SA::SaveData->enemyIndex - previous) / static_cast<float>(count)
+                  : 1.0f;
     levelProgrogressBar->SetFillAmount(Ease(levelProgrogressBar->FillAmount(), target, dt, 5.0f));
   }
   if (playerFill && PlayerController::scr) {
     const PlayerController& player = *PlayerController::scr;
-    const float target = player.GetMaxHealth() != 0.0f ? player.GetCurrentHealth() / player.GetMaxHealth() : 0.0f;
+    const float target =
+        player.GetMaxHealth() != 0.0f ? player.GetCurrentHealth() / player.GetMaxHealth() : 0.0f;
     playerFill->SetFillAmount(Ease(playerFill->FillAmount(), target, dt, 8.0f));
   }
   if (enemyFill && EnemyManager::scr) {
     if (const EnemyController* enemy = EnemyManager::scr->CurrentEnemy()) {
-      const float target = enemy->GetMaxHealth() != 0.0f ? enemy->GetCurrentHealth() / enemy->GetMaxHealth() : 0.0f;
+      const float target =
+          enemy->GetMaxHealth() != 0.0f ? enemy->GetCurrentHealth() / enemy->GetMaxHealth() : 0.0f;
       enemyFill->SetFillAmount(Ease(enemyFill->FillAmount(), target, dt, 8.0f));
     }
   }
@@ -134,7 +143,8 @@ void UIManager::UpdateBars(float dt) {
 
 void UIManager::UpdateMoneyText() {
   if (!moneyText) return;
-  const float m = GlobalSettings::scr ? GlobalSettings::scr->GetPlayerMoney() : (SA::SaveData ? SA::SaveData->money : 0.0f);
+  const float m = GlobalSettings::scr ? GlobalSettings::scr->GetPlayerMoney()
+                                      : (SA::SaveData ? SA::SaveData->money : 0.0f);
   if (m > 1000.0f) {
     moneyText->SetString(CurrencyToString(static_cast<double>(m)));
     return;
@@ -220,7 +230,8 @@ void UIManager::HandleTutorial() {
       player->SetImmortal();
     }
   }
-  if (player && player->GetPower() > oldPlayerPower && Shown(tutorialUpgradePanel) && !save.upgradeTutCompleted) {
+  if (player && player->GetPower() > oldPlayerPower && Shown(tutorialUpgradePanel) &&
+      !save.upgradeTutCompleted) {
     Show(tutorialUpgradePanel, false);
     save.upgradeTutCompleted = true;
     SA::Save();

@@ -61,7 +61,8 @@ fl::Routine UIMoveManager::DelayedLaunch(fl::Vec3 start, fl::Vec3 end, float dur
   Launch(start, end, duration, std::move(onReached));
 }
 
-void UIMoveManager::Launch(fl::Vec3 start, fl::Vec3 end, float duration, std::shared_ptr<ArrivalEvent> onReached) {
+void UIMoveManager::Launch(fl::Vec3 start, fl::Vec3 end, float duration,
+                           std::shared_ptr<ArrivalEvent> onReached) {
   // A launch before the pool exists (the first frame) builds it now.
   BuildPool();
   if (movers.empty()) {

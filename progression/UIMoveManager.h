@@ -22,7 +22,8 @@ class UIMoveManager : public fl::Component {
   int count = 1;
 
   // Launches one coin from start to end (screen pixels), after `delay` real seconds.
-  void StartMove(fl::Vec3 start, fl::Vec3 end, float duration, float delay, std::shared_ptr<ArrivalEvent> onReached);
+  void StartMove(fl::Vec3 start, fl::Vec3 end, float duration, float delay,
+                 std::shared_ptr<ArrivalEvent> onReached);
 
   const std::vector<UIMover*>& Movers() const { return movers; }
   int Index() const { return index; }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/core/Clock.h"
 #include "platform/content/Random.h"
+#include "platform/core/Clock.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/UiRect.h"
 #include "progression/CurveManager.h"

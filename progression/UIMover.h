@@ -2,8 +2,8 @@
 // One coin of the coin layer: flies along a curve with a random middle point, on real time.
 #include <memory>
 
-#include "platform/core/Component.h"
 #include "platform/content/Curve.h"
+#include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "progression/ArrivalEvent.h"
 

@@ -1,15 +1,15 @@
 #include "progression/UpgradeButton.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "combat/PlayerController.h"
 #include "framework/SA.h"
 #include "framework/SaveData.h"
-#include "platform/services/FieldValue.h"
 #include "platform/core/SceneObject.h"
+#include "platform/services/FieldValue.h"
 #include "platform/ui/Text.h"
 #include "progression/GameManager.h"
 #include "progression/GlobalSettings.h"
@@ -48,9 +48,12 @@ int Truncate(float value) {
 std::int32_t* SavedLevelField(UpgradeButton::UpgradeType type) {
   if (!SA::SaveData) return nullptr;
   switch (type) {
-    case UpgradeButton::UpgradeType::Health: return &SA::SaveData->upgradeLevelHealth;
-    case UpgradeButton::UpgradeType::Power: return &SA::SaveData->upgradeLevelPower;
-    case UpgradeButton::UpgradeType::Income: return &SA::SaveData->upgradeLevelIncome;
+    case UpgradeButton::UpgradeType::Health:
+      return &SA::SaveData->upgradeLevelHealth;
+    case UpgradeButton::UpgradeType::Power:
+      return &SA::SaveData->upgradeLevelPower;
+    case UpgradeButton::UpgradeType::Income:
+      return &SA::SaveData->upgradeLevelIncome;
   }
   return nullptr;
 }
@@ -59,9 +62,12 @@ std::int32_t* SavedLevelField(UpgradeButton::UpgradeType type) {
 
 std::string_view UpgradeButton::LowerName(UpgradeType type) {
   switch (type) {
-    case UpgradeType::Health: return "health";
-    case UpgradeType::Power: return "power";
-    case UpgradeType::Income: return "income";
+    case UpgradeType::Health:
+      return "health";
+    case UpgradeType::Power:
+      return "power";
+    case UpgradeType::Income:
+      return "income";
   }
   return "";
 }
@@ -117,9 +123,15 @@ void UpgradeButton::Refresh() {
   Show(arrow, false);
   const float value = valueCurve.Evaluate(static_cast<float>(lvl));
   switch (upgradeType) {
-    case UpgradeType::Income: Write(txtValueNowMax, "+" + F0(value) + "%"); break;
-    case UpgradeType::Power: Write(txtValueNowMax, F2(value)); break;
-    case UpgradeType::Health: Write(txtValueNowMax, F2(value + 1.0f)); break;
+    case UpgradeType::Income:
+      Write(txtValueNowMax, "+" + F0(value) + "%");
+      break;
+    case UpgradeType::Power:
+      Write(txtValueNowMax, F2(value));
+      break;
+    case UpgradeType::Health:
+      Write(txtValueNowMax, F2(value + 1.0f));
+      break;
   }
 }
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/core/Component.h"
 #include "platform/content/Curve.h"
+#include "platform/core/Component.h"
 #include "platform/core/Math.h"
 
 namespace fl {

@@ -2,11 +2,10 @@
 
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "combat/CameraController.h"
 #include "combat/CameraShake.h"
@@ -16,21 +15,21 @@
 #include "combat/PlayerController.h"
 #include "platform/anim/AnimationLibrary.h"
 #include "platform/anim/Animator.h"
-#include "platform/render/Camera.h"
-#include "platform/ui/Canvas.h"
 #include "platform/anim/CharacterBody.h"
-#include "platform/content/ContentReader.h"
-#include "platform/core/Engine.h"
 #include "platform/anim/HumanBone.h"
-#include "platform/core/Log.h"
 #include "platform/anim/RagdollCharacter.h"
+#include "platform/anim/Skeleton.h"
+#include "platform/content/ContentReader.h"
 #include "platform/content/Resources.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Rotation.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/render/Shape.h"
-#include "platform/anim/Skeleton.h"
 #include "platform/core/Templates.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Shape.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextOutline.h"
 #include "platform/ui/UiRect.h"
@@ -158,7 +157,8 @@ std::shared_ptr<const EnemyBody> LoadEnemyBody(const std::string& name) {
       if (part.is_object()) part["bone"] = boneName;
       parts.push_back(std::move(part));
     }
-    auto partsBody = fl::CharacterBody::FromJson({{"name", weapon.name}, {"parts", parts}}, file + " " + path, &error);
+    auto partsBody =
+        fl::CharacterBody::FromJson({{"name", weapon.name}, {"parts", parts}}, file + " " + path, &error);
     if (!partsBody) {
       Fail(error);
       return nullptr;
@@ -328,7 +328,8 @@ void BuildEnemyManager(fl::Scene& scene, const fl::ContentReader& c, bool& ok) {
   manager.distBetweenEnemies = q.RequireFloat("distBetweenEnemies");
   manager.distBetweenPlayerAndEnemy = q.RequireFloat("distBetweenPlayerAndEnemy");
   manager.visibleEnemyNumber = q.RequireInt("visibleEnemyNumber");
-  for (const fl::ContentReader& e : q.Array("enemyPrefabs")) manager.enemyPrefabs.push_back(e.RequireString("name"));
+  for (const fl::ContentReader& e : q.Array("enemyPrefabs"))
+    manager.enemyPrefabs.push_back(e.RequireString("name"));
   if (!q.Has("enemyPrefabs")) manager.enemyPrefabs = names;
 }
 

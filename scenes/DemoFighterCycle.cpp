@@ -7,8 +7,8 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
-#include "platform/render/ParticleEffect.h"
 #include "platform/core/Transform.h"
+#include "platform/render/ParticleEffect.h"
 
 namespace fl {
 

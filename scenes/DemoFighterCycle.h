@@ -25,13 +25,13 @@ class DemoFighterCycle : public Component {
   ParticleEffect* leftFistBurst = nullptr;
 
   // The states shown in turn, looping back to the first after the last.
-  std::vector<std::string> states = {"Idle",       "RightPunch1", "LeftPunch1", "RightKick1",
-                                     "LeftKick1",  "Run",         "Die"};
-  float firstSwitch = 0.7f;    // seconds before the second state starts
-  float stateSeconds = 1.2f;   // seconds each state is shown after that
-  float crossFade = 0.15f;     // normalised cross-fade into each state
-  float firstBurst = 0.9f;     // seconds before the first burst
-  float burstSeconds = 1.0f;   // seconds between bursts
+  std::vector<std::string> states = {"Idle",      "RightPunch1", "LeftPunch1", "RightKick1",
+                                     "LeftKick1", "Run",         "Die"};
+  float firstSwitch = 0.7f;   // seconds before the second state starts
+  float stateSeconds = 1.2f;  // seconds each state is shown after that
+  float crossFade = 0.15f;    // normalised cross-fade into each state
+  float firstBurst = 0.9f;    // seconds before the first burst
+  float burstSeconds = 1.0f;  // seconds between bursts
 
   // How many state switches, bursts and strike sounds there have been.
   int Switches() const { return switches_; }

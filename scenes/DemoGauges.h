@@ -12,10 +12,10 @@ class DemoGauges : public Component {
   Image* cooldownRing = nullptr;  // radial fill
   Image* healthBar = nullptr;     // horizontal fill
 
-  float ringSeconds = 1.6f;      // one refill of the ring
-  float ringPhase = 0.25f;       // the ring's fill at the start
-  float healthSeconds = 4.0f;    // one drain-and-recover of the bar
-  float healthLow = 0.25f;       // the bar's lowest and highest fill
+  float ringSeconds = 1.6f;    // one refill of the ring
+  float ringPhase = 0.25f;     // the ring's fill at the start
+  float healthSeconds = 4.0f;  // one drain-and-recover of the bar
+  float healthLow = 0.25f;     // the bar's lowest and highest fill
   float healthHigh = 0.95f;
 
   // The fills for `seconds` of game time since the start.

@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "combat/CameraShake.h"
 #include "devtools/DevPanel.h"
 #include "devtools/DisableOnRelease.h"
-#include "combat/CameraShake.h"
 #include "framework/ButtonClick.h"
 #include "framework/FadeScript.h"
 #include "framework/GetCurrentLevel.h"
@@ -23,20 +22,20 @@
 #include "framework/ScreenEffectsScaler.h"
 #include "framework/SettingToggle.h"
 #include "framework/TextType.h"
+#include "platform/content/ContentReader.h"
+#include "platform/content/Resources.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Templates.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
-#include "platform/content/ContentReader.h"
-#include "platform/core/Engine.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
-#include "platform/core/Log.h"
-#include "platform/content/Resources.h"
-#include "platform/core/Scene.h"
-#include "platform/core/SceneObject.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
-#include "platform/core/Templates.h"
 #include "progression/GameManager.h"
 #include "progression/GlobalSettings.h"
 #include "progression/MultiplierButton.h"
@@ -45,8 +44,8 @@
 #include "progression/UIMover.h"
 #include "progression/UpgradeButton.h"
 #include "scenes/CombatSetup.h"
-#include "scenes/WorldSetup.h"
 #include "scenes/LevelTemplate.h"
+#include "scenes/WorldSetup.h"
 #include "world/CanvasModifier.h"
 #include "world/CustomPopUp.h"
 #include "world/DepthTextureMode.h"
@@ -86,8 +85,10 @@ constexpr int kCoinSortOrder = 500;
 const nlohmann::json* NodeAt(const std::string& readerPath) {
   std::string pointer = readerPath.empty() ? "" : "/";
   for (char c : readerPath) {
-    if (c == '.' || c == '[') pointer += '/';
-    else if (c != ']') pointer += c;
+    if (c == '.' || c == '[')
+      pointer += '/';
+    else if (c != ']')
+      pointer += c;
   }
   const nlohmann::json::json_pointer ptr(pointer);
   return g_raw.root && g_raw.root->contains(ptr) ? &g_raw.root->at(ptr) : nullptr;
@@ -232,7 +233,8 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
     const std::string settingName = e.String("setting");
     const auto setting = SettingToggle::SettingFromName(settingName);
     if (!setting) {
-      Fail(file, e.Path() + ".setting", "expected sound, haptics or screenEffects, found \"" + settingName + "\"");
+      Fail(file, e.Path() + ".setting",
+           "expected sound, haptics or screenEffects, found \"" + settingName + "\"");
       return false;
     }
     auto& toggle = object.AddComponent<SettingToggle>();
@@ -248,7 +250,8 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
     const std::string caption = e.String("caption", "level");
     const auto type = CaptionFromName(caption);
     if (!type) {
-      Fail(file, e.Path() + ".caption", "expected level, levelCompleted or levelFailed, found \"" + caption + "\"");
+      Fail(file, e.Path() + ".caption",
+           "expected level, levelCompleted or levelFailed, found \"" + caption + "\"");
       return false;
     }
     AddText(object, e, "", TextType::t1);
@@ -273,8 +276,8 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
     if (dev) dev->ipf = &field;
   } else {
     Fail(file, e.Path() + ".kind",
-         "expected button, setting, caption, text, image, input, bar, group, upgrade or boost, found \"" + kind +
-            "\"");
+         "expected button, setting, caption, text, image, input, bar, group, upgrade or boost, found \"" +
+             kind + "\"");
     return false;
   }
   if (e.Has("active")) object.SetActive(e.Bool("active", true));
@@ -284,7 +287,8 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
 // --- Progression elements: bars, groups, upgrade and boost buttons, and the HUD roles. ---
 
 fl::SceneObject& Part(fl::Scene& scene, fl::SceneObject& parent, std::string name, fl::Vec2 anchorMin,
-                      fl::Vec2 anchorMax, fl::Vec2 offsetMin = fl::Vec2(0.0f), fl::Vec2 offsetMax = fl::Vec2(0.0f)) {
+                      fl::Vec2 anchorMax, fl::Vec2 offsetMin = fl::Vec2(0.0f),
+                      fl::Vec2 offsetMax = fl::Vec2(0.0f)) {
   fl::SceneObject& object = scene.CreateObject(std::move(name), &parent.GetTransform());
   auto& r = object.AddComponent<fl::UiRect>();
   r.SetAnchors(anchorMin, anchorMax);
@@ -300,8 +304,9 @@ fl::Image& PlainImage(fl::SceneObject& object, fl::Color color, bool rounded = t
   return image;
 }
 
-fl::Text& PartText(fl::Scene& scene, fl::SceneObject& parent, std::string name, fl::Vec2 anchorMin, fl::Vec2 anchorMax,
-                   std::string string, int size, fl::Color color, TextType style = TextType::t3) {
+fl::Text& PartText(fl::Scene& scene, fl::SceneObject& parent, std::string name, fl::Vec2 anchorMin,
+                   fl::Vec2 anchorMax, std::string string, int size, fl::Color color,
+                   TextType style = TextType::t3) {
   fl::SceneObject& object = Part(scene, parent, std::move(name), anchorMin, anchorMax);
   auto& text = object.AddComponent<fl::Text>();
   text.SetString(std::move(string));
@@ -332,9 +337,11 @@ std::optional<MultiplierButtonType> BoostTypeFromName(const std::string& name) {
   return std::nullopt;
 }
 
-bool BuildBar(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader& file, const fl::ContentReader& e) {
+bool BuildBar(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader& file,
+              const fl::ContentReader& e) {
   PlainImage(object, e.Color("color", fl::Color(0.0f, 0.0f, 0.0f, 0.5f)), false);
-  fl::SceneObject& fillObject = Part(scene, object, "Fill", fl::Vec2(0.0f), fl::Vec2(1.0f), fl::Vec2(4.0f), fl::Vec2(-4.0f));
+  fl::SceneObject& fillObject =
+      Part(scene, object, "Fill", fl::Vec2(0.0f), fl::Vec2(1.0f), fl::Vec2(4.0f), fl::Vec2(-4.0f));
   fl::Image& fill = PlainImage(fillObject, e.Color("fillColor", fl::Color(0.3f, 0.9f, 0.3f, 1.0f)), false);
   fill.SetFill(fl::Image::FillMethod::Horizontal);
   fill.SetFillOrigin(0);
@@ -359,14 +366,16 @@ bool BuildBar(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader
   return true;
 }
 
-bool BuildUpgrade(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader& file, const fl::ContentReader& e) {
+bool BuildUpgrade(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader& file,
+                  const fl::ContentReader& e) {
   const std::string key = e.RequireString("upgrade");
   const fl::ContentReader entry = g_hud.progression->Child("upgrades").RequireChild(key);
   const std::string typeName = entry.RequireString("type");
   const auto type = UpgradeTypeFromName(typeName);
   if (!file.Ok() || !g_hud.progression->Ok()) return false;
   if (!type) {
-    Fail(*g_hud.progression, entry.Path() + ".type", "expected Health, Power or Income, found \"" + typeName + "\"");
+    Fail(*g_hud.progression, entry.Path() + ".type",
+         "expected Health, Power or Income, found \"" + typeName + "\"");
     return false;
   }
   const fl::Color white(1.0f);
@@ -393,40 +402,41 @@ bool BuildUpgrade(fl::Scene& scene, fl::SceneObject& object, const fl::ContentRe
   button.canNotBuy = &canNotBuy;
   button.canAD = &canAD;
 
-  PartText(scene, object, "Title", fl::Vec2(0.0f, 0.8f), fl::Vec2(1.0f, 0.98f), e.String("text", typeName), 30, white);
-  button.txtLevel = &PartText(scene, object, "Level", fl::Vec2(0.0f, 0.64f), fl::Vec2(1.0f, 0.8f), "", 24, white,
-                                TextType::t4);
-  button.txtValueNow =
-      &PartText(scene, object, "Value Now", fl::Vec2(0.03f, 0.4f), fl::Vec2(0.41f, 0.62f), "", 24, white, TextType::t4);
-  fl::Text& arrow = PartText(scene, object, "Arrow", fl::Vec2(0.42f, 0.4f), fl::Vec2(0.58f, 0.62f), ">", 26, white,
-                             TextType::t4);
+  PartText(scene, object, "Title", fl::Vec2(0.0f, 0.8f), fl::Vec2(1.0f, 0.98f), e.String("text", typeName),
+           30, white);
+  button.txtLevel = &PartText(scene, object, "Level", fl::Vec2(0.0f, 0.64f), fl::Vec2(1.0f, 0.8f), "", 24,
+                              white, TextType::t4);
+  button.txtValueNow = &PartText(scene, object, "Value Now", fl::Vec2(0.03f, 0.4f), fl::Vec2(0.41f, 0.62f),
+                                 "", 24, white, TextType::t4);
+  fl::Text& arrow = PartText(scene, object, "Arrow", fl::Vec2(0.42f, 0.4f), fl::Vec2(0.58f, 0.62f), ">", 26,
+                             white, TextType::t4);
   button.arrow = &arrow.Owner();
-  button.txtValueNext =
-      &PartText(scene, object, "Value Next", fl::Vec2(0.59f, 0.4f), fl::Vec2(0.97f, 0.62f), "", 24, white, TextType::t4);
+  button.txtValueNext = &PartText(scene, object, "Value Next", fl::Vec2(0.59f, 0.4f), fl::Vec2(0.97f, 0.62f),
+                                  "", 24, white, TextType::t4);
   // Values grow to six figures and more; they shrink to their slot rather than run into the arrow.
   for (fl::Text* value : {button.txtValueNow, button.txtValueNext}) {
     value->SetBestFit(true);
     value->SetBestFitSizes(12, 24);
   }
-  button.txtValueNowMax =
-      &PartText(scene, object, "Value Max", fl::Vec2(0.0f, 0.4f), fl::Vec2(1.0f, 0.62f), "", 26, white, TextType::t4);
+  button.txtValueNowMax = &PartText(scene, object, "Value Max", fl::Vec2(0.0f, 0.4f), fl::Vec2(1.0f, 0.62f),
+                                    "", 26, white, TextType::t4);
   button.txtValueNowMax->SetEnabled(false);
 
   fl::SceneObject& costs = Part(scene, object, "Costs", fl::Vec2(0.08f, 0.06f), fl::Vec2(0.92f, 0.34f));
   PlainImage(costs, fl::Color(0.0f, 0.0f, 0.0f, 0.35f));
-  fl::SceneObject& coin = Part(scene, costs, "Coin", fl::Vec2(0.0f, 0.5f), fl::Vec2(0.0f, 0.5f), fl::Vec2(6.0f, -14.0f),
-                               fl::Vec2(34.0f, 14.0f));
+  fl::SceneObject& coin = Part(scene, costs, "Coin", fl::Vec2(0.0f, 0.5f), fl::Vec2(0.0f, 0.5f),
+                               fl::Vec2(6.0f, -14.0f), fl::Vec2(34.0f, 14.0f));
   PlainImage(coin, fl::Color(1.0f), false).SetSprite("coin");
   fl::Text& cost = PartText(scene, costs, "Cost", fl::Vec2(0.25f, 0.0f), fl::Vec2(1.0f, 1.0f), "", 28, white);
   button.costs = &costs;
   button.txtCosts = &cost;
 
-  fl::Text& maxText = PartText(scene, object, "Max", fl::Vec2(0.08f, 0.06f), fl::Vec2(0.92f, 0.34f), "MAX", 24,
-                               fl::Color(1.0f, 0.85f, 0.2f, 1.0f), TextType::t2);
+  fl::Text& maxText = PartText(scene, object, "Max", fl::Vec2(0.08f, 0.06f), fl::Vec2(0.92f, 0.34f), "MAX",
+                               24, fl::Color(1.0f, 0.85f, 0.2f, 1.0f), TextType::t2);
   button.max = &maxText.Owner();
   button.max->SetActive(false);
-  fl::SceneObject& ad = Part(scene, object, "Ad", fl::Vec2(1.0f, 1.0f), fl::Vec2(1.0f, 1.0f), fl::Vec2(-46.0f, -30.0f),
-                             fl::Vec2(6.0f, 10.0f));
+  fl::SceneObject& ad = Part(scene, object, "Ad", fl::Vec2(1.0f, 1.0f), fl::Vec2(1.0f, 1.0f),
+                             fl::Vec2(-46.0f, -30.0f), fl::Vec2(6.0f, 10.0f));
   PlainImage(ad, fl::Color(0.95f, 0.75f, 0.1f, 1.0f));
   PartText(scene, ad, "Label", fl::Vec2(0.0f), fl::Vec2(1.0f), "AD", 22, fl::Color(0.1f, 0.1f, 0.1f, 1.0f),
            TextType::b1);
@@ -444,17 +454,19 @@ bool BuildUpgrade(fl::Scene& scene, fl::SceneObject& object, const fl::ContentRe
   return g_hud.progression->Ok();
 }
 
-MultiplierButton::Timer BuildTimer(fl::Scene& scene, fl::SceneObject& parent, std::string name, fl::Color color,
-                                   const fl::ContentReader& popUp) {
+MultiplierButton::Timer BuildTimer(fl::Scene& scene, fl::SceneObject& parent, std::string name,
+                                   fl::Color color, const fl::ContentReader& popUp) {
   fl::SceneObject& object =
       Part(scene, parent, std::move(name), fl::Vec2(0.5f), fl::Vec2(0.5f), fl::Vec2(-44.0f), fl::Vec2(44.0f));
   PlainImage(object, fl::Color(0.0f, 0.0f, 0.0f, 0.6f), false).SetShape(fl::Image::ShapeHint::Circle);
-  fl::SceneObject& fillObject = Part(scene, object, "Fill", fl::Vec2(0.0f), fl::Vec2(1.0f), fl::Vec2(4.0f), fl::Vec2(-4.0f));
+  fl::SceneObject& fillObject =
+      Part(scene, object, "Fill", fl::Vec2(0.0f), fl::Vec2(1.0f), fl::Vec2(4.0f), fl::Vec2(-4.0f));
   fl::Image& fill = PlainImage(fillObject, color, false);
   fill.SetShape(fl::Image::ShapeHint::Circle);
   fill.SetFill(fl::Image::FillMethod::Radial360);
   fill.SetFillOrigin(2);
-  fl::Text& text = PartText(scene, object, "Seconds", fl::Vec2(0.0f), fl::Vec2(1.0f), "", 36, fl::Color(1.0f));
+  fl::Text& text =
+      PartText(scene, object, "Seconds", fl::Vec2(0.0f), fl::Vec2(1.0f), "", 36, fl::Color(1.0f));
   LoadPopUp(object.AddComponent<CustomPopUp>(), popUp);
   MultiplierButton::Timer timer;
   timer.timerObject = &object;
@@ -464,7 +476,8 @@ MultiplierButton::Timer BuildTimer(fl::Scene& scene, fl::SceneObject& parent, st
   return timer;
 }
 
-bool BuildBoost(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader& file, const fl::ContentReader& e) {
+bool BuildBoost(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader& file,
+                const fl::ContentReader& e) {
   const std::string typeName = e.RequireString("boost");
   const auto type = BoostTypeFromName(typeName);
   if (!file.Ok()) return false;
@@ -485,19 +498,21 @@ bool BuildBoost(fl::Scene& scene, fl::SceneObject& object, const fl::ContentRead
   PlainImage(activeBack, e.Color("color", fl::Color(0.6f, 0.3f, 0.85f, 1.0f)), false)
       .SetShape(fl::Image::ShapeHint::Circle);
   fl::SceneObject& deactiveBack = Part(scene, object, "Deactive Back", fl::Vec2(0.0f), fl::Vec2(1.0f));
-  PlainImage(deactiveBack, fl::Color(0.35f, 0.35f, 0.38f, 1.0f), false).SetShape(fl::Image::ShapeHint::Circle);
+  PlainImage(deactiveBack, fl::Color(0.35f, 0.35f, 0.38f, 1.0f), false)
+      .SetShape(fl::Image::ShapeHint::Circle);
   deactiveBack.SetActive(false);
   button.activeBack = &activeBack;
   button.deactiveBack = &deactiveBack;
-  PartText(scene, object, "Label", fl::Vec2(0.0f), fl::Vec2(1.0f), e.String("text", typeName), e.Int("fontSize", 30),
-           fl::Color(1.0f), StyleOf(e, TextType::t3));
+  PartText(scene, object, "Label", fl::Vec2(0.0f), fl::Vec2(1.0f), e.String("text", typeName),
+           e.Int("fontSize", 30), fl::Color(1.0f), StyleOf(e, TextType::t3));
   // The running timer glides to a spot beside the button.
   const fl::Vec2 toAnchor = ReadVec2(e, "timerOffset", fl::Vec2(0.0f, 110.0f));
   fl::SceneObject& anchor = Part(scene, object, "Timer Anchor", fl::Vec2(0.5f), fl::Vec2(0.5f),
                                  toAnchor - fl::Vec2(44.0f), toAnchor + fl::Vec2(44.0f));
   button.timerPos = anchor.GetComponent<fl::UiRect>();
   const fl::ContentReader popUp = g_hud.progression->Child("popUps").RequireChild("timer");
-  MultiplierButton::Timer boost = BuildTimer(scene, object, "Boost Timer", fl::Color(0.3f, 0.85f, 0.4f, 1.0f), popUp);
+  MultiplierButton::Timer boost =
+      BuildTimer(scene, object, "Boost Timer", fl::Color(0.3f, 0.85f, 0.4f, 1.0f), popUp);
   boost.useThis = true;
   MultiplierButton::Timer coolDown =
       BuildTimer(scene, object, "Cool Down Timer", fl::Color(0.85f, 0.4f, 0.3f, 1.0f), popUp);
@@ -531,7 +546,8 @@ bool AssignRole(fl::SceneObject& object, const fl::ContentReader& file, const fl
     hud.moneyText = object.GetComponent<fl::Text>();
   } else if (role == "moneyIcon") {
     hud.moneyIcon = object.GetComponent<fl::UiRect>();
-    LoadPopUp(object.AddComponent<CustomPopUp>(), g_hud.progression->Child("popUps").RequireChild("moneyIcon"));
+    LoadPopUp(object.AddComponent<CustomPopUp>(),
+              g_hud.progression->Child("popUps").RequireChild("moneyIcon"));
     return g_hud.progression->Ok();
   } else if (role == "tapToPunch") {
     hud.tapToPunch = &object;
@@ -541,8 +557,9 @@ bool AssignRole(fl::SceneObject& object, const fl::ContentReader& file, const fl
     hud.tutorialUpgradePanel = &object;
   } else {
     Fail(file, e.Path() + ".role",
-         "expected moneyText, moneyIcon, tapToPunch, upgradePanel, tutorialUpgradePanel or tutorial, found \"" + role +
-             "\"");
+         "expected moneyText, moneyIcon, tapToPunch, upgradePanel, tutorialUpgradePanel or tutorial, found "
+         "\"" +
+             role + "\"");
     return false;
   }
   if (role == "moneyText" && !hud.moneyText) {
@@ -561,8 +578,10 @@ bool BuildPanels(fl::Scene& scene, fl::SceneObject& canvas, const fl::ContentRea
     const auto type = PanelTypeFromName(typeName);
     if (!file.Ok()) break;
     if (!type) {
-      Fail(file, p.Path() + ".type", "expected a panel type (menu, game, win, lose, level, coins, settings, dev), "
-                                     "found \"" + typeName + "\"");
+      Fail(file, p.Path() + ".type",
+           "expected a panel type (menu, game, win, lose, level, coins, settings, dev), "
+           "found \"" +
+               typeName + "\"");
       return false;
     }
     // A panel that covers the screen keeps its backdrop there and holds its elements in a
@@ -577,7 +596,8 @@ bool BuildPanels(fl::Scene& scene, fl::SceneObject& canvas, const fl::ContentRea
       parent = &Part(scene, canvas, "Safe Area", fl::Vec2(0.0f), fl::Vec2(1.0f));
       parent->AddComponent<PanelSafeArea>();
     }
-    fl::SceneObject& panel = scene.CreateObject(p.String("name", typeName + " Panel"), &parent->GetTransform());
+    fl::SceneObject& panel =
+        scene.CreateObject(p.String("name", typeName + " Panel"), &parent->GetTransform());
     PlaceRect(panel, rect);
     panel.AddComponent<PanelTypeHolder>(*type);
     const fl::Color color = p.Color("color", fl::Color(0.0f));
@@ -613,15 +633,16 @@ void BuildCoinLayer(fl::Scene& scene, const fl::ContentReader& coins, fl::Vec2 r
   const fl::Curve speedCurve = coins.RequireCurve("speedCurve");
   const float size = coins.Float("size", 48.0f);
   const fl::Color color = coins.Color("color", fl::Color(1.0f));
-  fl::Templates::Register(kCoinTemplate, [speedCurve, size, color](fl::Scene& target, fl::Transform* parent) -> fl::SceneObject& {
-    fl::SceneObject& coin = target.CreateObject(kCoinTemplate, parent);
-    auto& rect = coin.AddComponent<fl::UiRect>();
-    rect.SetAnchors(fl::Vec2(0.0f), fl::Vec2(0.0f));
-    rect.SetOffsets(fl::Vec2(-size * 0.5f), fl::Vec2(size * 0.5f));
-    PlainImage(coin, color, false).SetSprite("coin");
-    coin.AddComponent<UIMover>().speedCurve = speedCurve;
-    return coin;
-  });
+  fl::Templates::Register(
+      kCoinTemplate, [speedCurve, size, color](fl::Scene& target, fl::Transform* parent) -> fl::SceneObject& {
+        fl::SceneObject& coin = target.CreateObject(kCoinTemplate, parent);
+        auto& rect = coin.AddComponent<fl::UiRect>();
+        rect.SetAnchors(fl::Vec2(0.0f), fl::Vec2(0.0f));
+        rect.SetOffsets(fl::Vec2(-size * 0.5f), fl::Vec2(size * 0.5f));
+        PlainImage(coin, color, false).SetSprite("coin");
+        coin.AddComponent<UIMover>().speedCurve = speedCurve;
+        return coin;
+      });
   fl::SceneObject& layer = scene.CreateObject("Coin Layer");
   layer.AddComponent<fl::Canvas>().SetSortOrder(kCoinSortOrder);
   AddScaler(layer, reference, match);
@@ -649,7 +670,8 @@ bool ReadTutorialLevels(const nlohmann::json& game, std::vector<int>& out) {
   }
   for (std::size_t i = 0; i < list->size(); ++i) {
     const nlohmann::json& v = (*list)[i];
-    const bool whole = v.is_number_integer() && v.get<long long>() >= INT32_MIN && v.get<long long>() <= INT32_MAX;
+    const bool whole =
+        v.is_number_integer() && v.get<long long>() >= INT32_MIN && v.get<long long>() <= INT32_MAX;
     if (!whole) {
       fl::Log::Error("GameScene.json: field \"levels.tutorialLevels[" + std::to_string(i) +
                      "]\": expected a whole number in 32 bits, found " + v.dump());
@@ -736,7 +758,8 @@ void BuildGameScene(fl::Scene& scene) {
 
   BuildWorld(scene);
   BuildCombat(scene);
-  if (auto* shake = cameraObject.GetComponent<CameraShake>()) cameraObject.AddComponent<ScreenEffectsScaler>().shake = shake;
+  if (auto* shake = cameraObject.GetComponent<CameraShake>())
+    cameraObject.AddComponent<ScreenEffectsScaler>().shake = shake;
 
   fl::SceneObject& fadeCanvas = scene.CreateObject("Fade Canvas");
   fadeCanvas.AddComponent<fl::Canvas>().SetSortOrder(kFadeSortOrder);

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "platform/content/ContentReader.h"
-#include "platform/core/Log.h"
 #include "platform/content/Resources.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/render/Shape.h"
 #include "platform/core/Templates.h"
+#include "platform/render/Shape.h"
 #include "scenes/PropShape.h"
 #include "world/LevelPrefabName.h"
 
@@ -29,7 +29,8 @@ fl::SceneObject* InstantiateLevelTemplate(std::string_view resourceName) {
   std::vector<PropShape> decorations;
   for (const fl::ContentReader& d : reader.Array("decoration")) {
     std::string shapeError;
-    auto deco = PropShape::Read(d, "Decoration", /*castsShadowByDefault=*/true, /*colorRequired=*/false, &shapeError);
+    auto deco =
+        PropShape::Read(d, "Decoration", /*castsShadowByDefault=*/true, /*colorRequired=*/false, &shapeError);
     if (!deco) {
       fl::Log::Error(shapeError);
       return nullptr;
@@ -41,8 +42,8 @@ fl::SceneObject* InstantiateLevelTemplate(std::string_view resourceName) {
     return nullptr;
   }
 
-  fl::SceneObject& root = fl::Templates::Instantiate(
-      [&](fl::Scene& scene, fl::Transform* parent) -> fl::SceneObject& {
+  fl::SceneObject& root =
+      fl::Templates::Instantiate([&](fl::Scene& scene, fl::Transform* parent) -> fl::SceneObject& {
         fl::SceneObject& level = scene.CreateObject(name, parent);
         level.GetTransform().SetLocalPosition(position);
         level.GetTransform().SetLocalEulerAngles(rotation);

@@ -12,8 +12,10 @@ std::optional<PropShape> PropShape::Read(const fl::ContentReader& entry, const s
   const auto primitive = fl::PrimitiveFromName(kind);
   if (!primitive) {
     if (error)
-      *error = entry.File() + ": field \"" + entry.Path() + ".shape\": expected box, roundedBox, sphere, capsule, "
-               "cylinder, cone or plane, found \"" + kind + "\"";
+      *error = entry.File() + ": field \"" + entry.Path() +
+               ".shape\": expected box, roundedBox, sphere, capsule, "
+               "cylinder, cone or plane, found \"" +
+               kind + "\"";
     return std::nullopt;
   }
   out.primitive = *primitive;

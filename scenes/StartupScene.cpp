@@ -1,8 +1,7 @@
 #include "scenes/StartupScene.h"
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "framework/FadeScript.h"
 #include "framework/FocusPause.h"
@@ -10,14 +9,14 @@
 #include "framework/LoadBlackImage.h"
 #include "framework/LoadFillBar.h"
 #include "framework/PlayerSettings.h"
+#include "platform/content/Resources.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Image.h"
-#include "platform/core/Log.h"
-#include "platform/content/Resources.h"
-#include "platform/core/Scene.h"
-#include "platform/core/SceneObject.h"
 #include "platform/ui/UiRect.h"
 #include "world/CanvasModifier.h"
 #include "world/FOVScaler.h"
@@ -108,7 +107,9 @@ void BuildStartupScene(fl::Scene& scene, bool loadingBar) {
 
   if (loadingBar) AddLoadingBar(scene, root);
   // Over the bar: in the black style the loading image hides it.
-  FullScreenImage(scene, "LoadBlackImage", root, false).Owner().AddComponent<StandardAssets::LoadBlackImage>();
+  FullScreenImage(scene, "LoadBlackImage", root, false)
+      .Owner()
+      .AddComponent<StandardAssets::LoadBlackImage>();
   // Over everything: the fade, which catches the pointer while it runs.
   FullScreenImage(scene, "Fade", root, true).Owner().AddComponent<StandardAssets::FadeScript>();
 }

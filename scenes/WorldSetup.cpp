@@ -1,25 +1,24 @@
 #include "scenes/WorldSetup.h"
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/audio/Audio.h"
 #include "platform/content/ContentReader.h"
+#include "platform/content/Resources.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/render/ParticleEffect.h"
-#include "platform/render/ParticleEffectSettings.h"
-#include "platform/content/Resources.h"
 #include "platform/core/Rotation.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/render/Shape.h"
 #include "platform/core/Templates.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/render/ParticleEffectSettings.h"
+#include "platform/render/Shape.h"
 #include "scenes/PropShape.h"
 #include "world/EnvironmentManager.h"
 #include "world/EnvironmentScript.h"
@@ -62,10 +61,12 @@ bool ReadPiece(const fl::ContentReader& file, const fl::ContentReader& p, PieceD
   out.startP = ReadPoint(p, "startP");
   out.midP = ReadPoint(p, "midP");
   out.endP = ReadPoint(p, "endP");
-  for (const fl::ContentReader& s : p.Array("enemySpawnPoints")) out.enemySpawnPoints.push_back({s.RequireVec3("position"), s.Vec3("rotation")});
+  for (const fl::ContentReader& s : p.Array("enemySpawnPoints"))
+    out.enemySpawnPoints.push_back({s.RequireVec3("position"), s.Vec3("rotation")});
   for (const fl::ContentReader& s : p.RequireArray("shapes")) {
     std::string shapeError;
-    auto shape = PropShape::Read(s, "Part", /*castsShadowByDefault=*/false, /*colorRequired=*/true, &shapeError);
+    auto shape =
+        PropShape::Read(s, "Part", /*castsShadowByDefault=*/false, /*colorRequired=*/true, &shapeError);
     if (!shape) {
       fl::Log::Error(shapeError);
       return false;
@@ -85,18 +86,20 @@ fl::Transform& AddPoint(fl::Scene& scene, fl::SceneObject& piece, std::string na
 // Registers the piece as a template that builds the piece with its marker and points.
 void RegisterPiece(const std::string& templateName, PieceData data) {
   auto shared = std::make_shared<const PieceData>(std::move(data));
-  fl::Templates::Register(templateName, [shared](fl::Scene& scene, fl::Transform* parent) -> fl::SceneObject& {
-    const PieceData& d = *shared;
-    fl::SceneObject& piece = scene.CreateObject(d.name, parent);
-    auto& marker = piece.AddComponent<EnvironmentScript>();
-    marker.startP = &AddPoint(scene, piece, "Start", d.startP);
-    marker.midP = &AddPoint(scene, piece, "Middle", d.midP);
-    marker.endP = &AddPoint(scene, piece, "End", d.endP);
-    for (std::size_t i = 0; i < d.enemySpawnPoints.size(); ++i)
-      marker.enemySpawnPoints.push_back(&AddPoint(scene, piece, "Enemy Spawn " + std::to_string(i + 1), d.enemySpawnPoints[i]));
-    for (const PropShape& s : d.shapes) s.Build(scene, piece.GetTransform());
-    return piece;
-  });
+  fl::Templates::Register(
+      templateName, [shared](fl::Scene& scene, fl::Transform* parent) -> fl::SceneObject& {
+        const PieceData& d = *shared;
+        fl::SceneObject& piece = scene.CreateObject(d.name, parent);
+        auto& marker = piece.AddComponent<EnvironmentScript>();
+        marker.startP = &AddPoint(scene, piece, "Start", d.startP);
+        marker.midP = &AddPoint(scene, piece, "Middle", d.midP);
+        marker.endP = &AddPoint(scene, piece, "End", d.endP);
+        for (std::size_t i = 0; i < d.enemySpawnPoints.size(); ++i)
+          marker.enemySpawnPoints.push_back(
+              &AddPoint(scene, piece, "Enemy Spawn " + std::to_string(i + 1), d.enemySpawnPoints[i]));
+        for (const PropShape& s : d.shapes) s.Build(scene, piece.GetTransform());
+        return piece;
+      });
 }
 
 // One environment set from content/Environments/<name>.json; its pieces become templates
@@ -158,7 +161,8 @@ bool BuildEnvironment(fl::Scene& scene) {
   const nlohmann::json& list = json->at("sets");
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (!list[i].is_string()) {
-      Fail(file, "sets[" + std::to_string(i) + "]", "expected the name of an environment set, found " + list[i].dump());
+      Fail(file, "sets[" + std::to_string(i) + "]",
+           "expected the name of an environment set, found " + list[i].dump());
       return false;
     }
     EnvironmentManager::Environments set;
@@ -198,7 +202,8 @@ bool BuildSounds(fl::Scene& scene) {
         known = true;
       }
     if (!known) {
-      Fail(file, e.Path() + ".sound", "expected a sound type (punch, punch1 .. punch5, kick1, kick2), found \"" + type + "\"");
+      Fail(file, e.Path() + ".sound",
+           "expected a sound type (punch, punch1 .. punch5, kick1, kick2), found \"" + type + "\"");
       return false;
     }
     entry.soundName = type;
@@ -212,7 +217,8 @@ bool BuildSounds(fl::Scene& scene) {
       const nlohmann::json& c = (*clips)[i];
       const fl::AudioClip* clip = c.is_string() ? fl::Audio::FindClip(c.get<std::string>()) : nullptr;
       if (!clip) {
-        Fail(file, e.Path() + ".clips[" + std::to_string(i) + "]", "expected the name of a clip of Sounds.json, found " + c.dump());
+        Fail(file, e.Path() + ".clips[" + std::to_string(i) + "]",
+             "expected the name of a clip of Sounds.json, found " + c.dump());
         return false;
       }
       entry.audioClip.push_back(*clip);
@@ -246,7 +252,8 @@ bool BuildParticles(fl::Scene& scene) {
         known = true;
       }
     if (!known) {
-      Fail(file, e.Path() + ".type", "expected an effect type (lightP, heavyP, lightE, heavyE, kick, upgrade), found \"" + type + "\"");
+      Fail(file, e.Path() + ".type",
+           "expected an effect type (lightP, heavyP, lightE, heavyE, kick, upgrade), found \"" + type + "\"");
       return false;
     }
     entry.name = type;

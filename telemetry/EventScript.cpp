@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "framework/SA.h"
-#include "platform/services/AnalyticsService.h"
-#include "platform/services/AppEventService.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
+#include "platform/services/AnalyticsService.h"
+#include "platform/services/AppEventService.h"
 #include "platform/services/Services.h"
 
 namespace StandardAssets {

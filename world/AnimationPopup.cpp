@@ -3,7 +3,9 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Transform.h"
 
-fl::Curve AnimationPopup::BuiltInCurve() { return fl::Curve::FromPoints({{0.0f, 0.0f}, {0.5f, 1.1f}, {1.0f, 1.0f}}); }
+fl::Curve AnimationPopup::BuiltInCurve() {
+  return fl::Curve::FromPoints({{0.0f, 0.0f}, {0.5f, 1.1f}, {1.0f, 1.0f}});
+}
 
 void AnimationPopup::OnCreate() {
   tr = &GetTransform();

@@ -1,8 +1,8 @@
 #pragma once
 // Pops its object in, from nothing through a slight overshoot to its own size, each time the
 // object is shown; can also play the pop backwards.
-#include "platform/core/Component.h"
 #include "platform/content/Curve.h"
+#include "platform/core/Component.h"
 #include "platform/core/Math.h"
 
 namespace fl {

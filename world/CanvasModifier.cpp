@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
-#include "platform/core/SceneObject.h"
 
 float CanvasModifier::MatchFor(float aspect) {
   const float r = std::floor(aspect * 10.0f) / 10.0f;

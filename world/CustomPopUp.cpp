@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/core/Clock.h"
 #include "platform/content/ContentReader.h"
-#include "platform/core/Log.h"
 #include "platform/content/Resources.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 

@@ -3,8 +3,8 @@
 // switching the component's object off.
 #include <string_view>
 
-#include "platform/core/Component.h"
 #include "platform/content/Curve.h"
+#include "platform/core/Component.h"
 
 namespace fl {
 class Transform;

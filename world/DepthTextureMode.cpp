@@ -1,7 +1,7 @@
 #include "world/DepthTextureMode.h"
 
-#include "platform/render/Camera.h"
 #include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
 
 void DepthTextureMode::OnCreate() {
   fl::Camera* cam = Owner().GetComponent<fl::Camera>();

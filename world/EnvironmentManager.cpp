@@ -1,23 +1,23 @@
 #include "world/EnvironmentManager.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "combat/EnemyController.h"
 #include "combat/EnemyManager.h"
 #include "combat/PlayerController.h"
 #include "framework/SA.h"
-#include "platform/render/Camera.h"
 #include "platform/core/Log.h"
 #include "platform/core/Rotation.h"
 #include "platform/core/Scene.h"
-#include "platform/render/SceneLighting.h"
-#include "platform/render/SkyMaterial.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Templates.h"
 #include "platform/core/Transform.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SceneLighting.h"
+#include "platform/render/SkyMaterial.h"
 #include "world/EnvironmentScript.h"
 
 EnvironmentManager* EnvironmentManager::scr = nullptr;
@@ -99,7 +99,9 @@ void EnvironmentManager::ApplySky(const Environments& set) {
 void EnvironmentManager::SpawnPool() {
   auto addCopy = [this](const std::string& prefab) {
     if (!fl::Templates::Has(prefab)) {
-      ReportOnce(kMissingTemplate, fmt::format("Environment: no piece template named '{}'; it is left out of the pool", prefab));
+      ReportOnce(
+          kMissingTemplate,
+          fmt::format("Environment: no piece template named '{}'; it is left out of the pool", prefab));
       return;
     }
     fl::SceneObject* copy = fl::Templates::Instantiate(prefab, &GetTransform());
@@ -120,7 +122,8 @@ void EnvironmentManager::SpawnPool() {
       for (const std::string& prefab : set.prefabs) addCopy(prefab);
   }
   if (deactiveEnv.size() < 2)
-    ReportOnce(kSmallPool, fmt::format("Environment: the pool holds {} pieces, at least two are needed", deactiveEnv.size()));
+    ReportOnce(kSmallPool, fmt::format("Environment: the pool holds {} pieces, at least two are needed",
+                                       deactiveEnv.size()));
 }
 
 fl::SceneObject* EnvironmentManager::TakeFromPool() {
@@ -164,7 +167,8 @@ void EnvironmentManager::ActivateEnv() {
       z = queue->CurrentEnemy()->GetTransform().Position().z;
       spacing = queue->distBetweenEnemies;
     } else {
-      ReportOnce(kNoCurrentEnemy, "Environment: the first piece is placed without a current enemy, at the origin");
+      ReportOnce(kNoCurrentEnemy,
+                 "Environment: the first piece is placed without a current enemy, at the origin");
       if (queue) spacing = queue->distBetweenEnemies;
     }
     oldEnv->GetTransform().SetPosition(fl::Vec3(0.0f, 0.0f, z - spacing));

@@ -17,8 +17,7 @@ class FOVScaler : public fl::Component {
   float defaultFOV = 35.98339f;
 
   // The vertical field of view, in degrees, that keeps the design's view at this aspect ratio.
-  static float VerticalFieldOfView(float aspect, float defaultFOV = 35.98339f,
-                                   float defaultAspect = 0.5625f);
+  static float VerticalFieldOfView(float aspect, float defaultFOV = 35.98339f, float defaultAspect = 0.5625f);
 
   // Sets the camera's vertical field of view for its aspect ratio.
   void FixFOVNormalCam();

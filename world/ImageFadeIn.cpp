@@ -5,8 +5,8 @@
 #include "framework/SA.h"
 #include "framework/SettingsData.h"
 #include "platform/core/Clock.h"
-#include "platform/ui/Image.h"
 #include "platform/core/SceneObject.h"
+#include "platform/ui/Image.h"
 
 float ImageFadeIn::FadeTime() {
   using StandardAssets::SA;

@@ -1,8 +1,8 @@
 #include "world/LevelSpawnManager.h"
 
-#include <string>
-
 #include <fmt/format.h>
+
+#include <string>
 
 #include "framework/SA.h"
 #include "platform/core/Log.h"
@@ -44,8 +44,8 @@ void LevelSpawnManager::SetValues() {
 
   int count = levelCount < 1 ? 1 : levelCount;
   if (count > kMaxLevelCount) {
-    fl::Log::Error(fmt::format("Level templates: levelCount {} is more than {}; using {}",
-                               levelCount, kMaxLevelCount, kMaxLevelCount));
+    fl::Log::Error(fmt::format("Level templates: levelCount {} is more than {}; using {}", levelCount,
+                               kMaxLevelCount, kMaxLevelCount));
     count = kMaxLevelCount;
   }
   lvlList.clear();
@@ -74,8 +74,9 @@ void LevelSpawnManager::SetValues() {
 int LevelSpawnManager::ChooseIndex(int level) const {
   if (lvlList.empty()) return -1;
   const long long size = static_cast<long long>(lvlList.size());
-  const long long base = looped ? static_cast<long long>(level) - static_cast<long long>(tutorialLevels.size())
-                                : static_cast<long long>(level);
+  const long long base = looped
+                             ? static_cast<long long>(level) - static_cast<long long>(tutorialLevels.size())
+                             : static_cast<long long>(level);
   return FloorMod(base, size);
 }
 

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "platform/core/Log.h"
-#include "platform/render/ParticleEffect.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
+#include "platform/render/ParticleEffect.h"
 
 ParticleManager* ParticleManager::scr = nullptr;
 
@@ -35,8 +35,10 @@ fl::ParticleEffect* ParticleManager::EffectFor(ParticleType particleType) {
     reported_ |= bit;
     const std::string_view name = ParticleTypeName(particleType);
     const std::string label = name.empty() ? std::to_string(value) : std::string(name);
-    fl::Log::Error(entry ? fmt::format("Particles: the entry of the effect type {} has no effect; it plays nothing", label)
-                         : fmt::format("Particles: no entry for the effect type {}; it plays nothing", label));
+    fl::Log::Error(
+        entry
+            ? fmt::format("Particles: the entry of the effect type {} has no effect; it plays nothing", label)
+            : fmt::format("Particles: no entry for the effect type {}; it plays nothing", label));
   }
   return nullptr;
 }
@@ -48,7 +50,8 @@ void ParticleManager::PlayParticle(ParticleType particleType, fl::Vec3 worldPosi
   effect->Play(true);
 }
 
-void ParticleManager::PlayParticle(ParticleType particleType, fl::Vec3 worldPosition, fl::Quat worldRotation) {
+void ParticleManager::PlayParticle(ParticleType particleType, fl::Vec3 worldPosition,
+                                   fl::Quat worldRotation) {
   fl::ParticleEffect* effect = EffectFor(particleType);
   if (!effect) return;
   effect->GetTransform().SetPositionAndRotation(worldPosition, worldRotation);

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "platform/audio/AudioSource.h"
+#include "platform/content/Random.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
-#include "platform/content/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 
@@ -40,8 +40,7 @@ void SoundManager::OnStart() {
 void SoundManager::CreateAudioScource() {
   audioSource.clear();
   for (int i = 0; i < soundCounts; ++i) {
-    fl::SceneObject& child =
-        GetScene().CreateObject(fmt::format("Audio Source {}", i), &GetTransform());
+    fl::SceneObject& child = GetScene().CreateObject(fmt::format("Audio Source {}", i), &GetTransform());
     audioSource.push_back(&child.AddComponent<fl::AudioSource>());
   }
 }
@@ -81,11 +80,15 @@ void SoundManager::_PlaySound(SoundType sound, float volume, float pitch) {
   if (i < 0) return;
   const std::vector<fl::AudioClip>* clips = GetClip(sound);
   if (!clips) {
-    ReportOnce(i, kNoEntry, fmt::format("Sounds: no entry serves the sound type {}; it plays nothing", SoundTypeName(sound)));
+    ReportOnce(
+        i, kNoEntry,
+        fmt::format("Sounds: no entry serves the sound type {}; it plays nothing", SoundTypeName(sound)));
     return;
   }
   if (clips->empty()) {
-    ReportOnce(i, kNoClips, fmt::format("Sounds: the entry of the sound type {} has no clips; it plays nothing", SoundTypeName(sound)));
+    ReportOnce(i, kNoClips,
+               fmt::format("Sounds: the entry of the sound type {} has no clips; it plays nothing",
+                           SoundTypeName(sound)));
     return;
   }
   fl::AudioSource* source = audioSource[static_cast<std::size_t>(i)];
@@ -110,7 +113,8 @@ int SoundManager::IndexOf(SoundType sound) {
   const unsigned bit = value >= 0 && value < 32 ? 1u << value : 1u << 31;
   if (!(reportedPast_ & bit)) {
     reportedPast_ |= bit;
-    fl::Log::Error(fmt::format("Sounds: sound type {} is past the {} sound entries; it plays nothing", value, soundCounts));
+    fl::Log::Error(fmt::format("Sounds: sound type {} is past the {} sound entries; it plays nothing", value,
+                               soundCounts));
   }
   return -1;
 }

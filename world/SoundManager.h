@@ -16,7 +16,16 @@ class AudioSource;
 
 class SoundManager : public fl::Component {
  public:
-  enum class SoundType { punch = 0, punch1 = 1, punch2 = 2, punch3 = 3, punch4 = 4, punch5 = 5, kick1 = 6, kick2 = 7 };
+  enum class SoundType {
+    punch = 0,
+    punch1 = 1,
+    punch2 = 2,
+    punch3 = 3,
+    punch4 = 4,
+    punch5 = 5,
+    kick1 = 6,
+    kick2 = 7
+  };
   static constexpr std::array<std::string_view, 8> kSoundTypeNames{"punch",  "punch1", "punch2", "punch3",
                                                                    "punch4", "punch5", "kick1",  "kick2"};
   // The name of a type ("" for a value outside the table).

@@ -7,9 +7,9 @@
 
 #include "framework/FontSettings.h"
 #include "framework/SA.h"
-#include "platform/ui/Font.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextOutline.h"
 #include "platform/ui/TextShadow.h"

@@ -56,10 +56,12 @@ std::optional<AnimationClip> ParseClip(const ContentReader& r, const nlohmann::j
     const ContentReader& pose = poses[i];
     const float time = pose.RequireFloat("time");
     if (!r.Ok()) break;
-    if (time < 0.0f) return fail(FieldError(pose, "time", "expected a time of 0 or more, found " + Number(time)));
+    if (time < 0.0f)
+      return fail(FieldError(pose, "time", "expected a time of 0 or more, found " + Number(time)));
     if (time <= lastTime)
-      return fail(FieldError(pose, "time", "expected a time after the previous pose's " + Number(lastTime) +
-                                               ", found " + Number(time)));
+      return fail(FieldError(
+          pose, "time",
+          "expected a time after the previous pose's " + Number(lastTime) + ", found " + Number(time)));
     lastTime = time;
     pose.Child("bones");  // records a type error when "bones" is not an object
     const nlohmann::json* rawBones = RawMember(&(*rawPoses)[i], "bones");
@@ -67,8 +69,10 @@ std::optional<AnimationClip> ParseClip(const ContentReader& r, const nlohmann::j
       for (const auto& [boneName, value] : rawBones->items()) {
         const auto bone = HumanBoneFromName(boneName);
         if (!bone)
-          return fail(FieldError(pose, "bones." + boneName, "expected a humanoid bone name (Hips, Spine, Chest, "
-                                                            "Head, LeftUpperArm, ..), found \"" + boneName + "\""));
+          return fail(FieldError(pose, "bones." + boneName,
+                                 "expected a humanoid bone name (Hips, Spine, Chest, "
+                                 "Head, LeftUpperArm, ..), found \"" +
+                                     boneName + "\""));
         const Vec3 euler = pose.RequireVec3("bones." + boneName);
         if (!r.Ok()) break;
         keys[static_cast<size_t>(Index(*bone))].emplace_back(time, euler);
@@ -81,20 +85,23 @@ std::optional<AnimationClip> ParseClip(const ContentReader& r, const nlohmann::j
   const bool hasLength = r.Has("length");
   const float length = r.Float("length", lastTime);
   if (!r.Ok()) return fail({});
-  if (!hasLength && poses.empty()) return fail(FieldError(r, "length", "missing, expected a positive number"));
+  if (!hasLength && poses.empty())
+    return fail(FieldError(r, "length", "missing, expected a positive number"));
   if (!(length >= AnimationClip::kMinLength))
     return fail(FieldError(r, "length", "expected a positive number, found " + Number(length)));
   if (lastTime > length + 1e-5f)
-    return fail(FieldError(poses.back(), "time", "expected a time within the clip length " + Number(length) +
-                                                     ", found " + Number(lastTime)));
+    return fail(FieldError(
+        poses.back(), "time",
+        "expected a time within the clip length " + Number(length) + ", found " + Number(lastTime)));
 
   for (const ContentReader& e : r.Array("events")) {
     const float time = e.RequireFloat("time");
     const std::string name = e.RequireString("name");
     if (!r.Ok()) return fail({});
     if (time < 0.0f || time > length + 1e-5f)
-      return fail(FieldError(e, "time", "expected a time from 0 to the clip length " + Number(length) +
-                                            ", found " + Number(time)));
+      return fail(FieldError(
+          e, "time",
+          "expected a time from 0 to the clip length " + Number(length) + ", found " + Number(time)));
     if (name.empty()) return fail(FieldError(e, "name", "expected a non-empty operation name"));
     clip.AddEvent(std::min(time, length), name);
   }
@@ -103,7 +110,8 @@ std::optional<AnimationClip> ParseClip(const ContentReader& r, const nlohmann::j
   clip.SetLength(length);
   clip.SetLoops(loops);
   for (int b = 0; b < kHumanBoneCount; ++b)
-    if (!keys[static_cast<size_t>(b)].empty()) clip.SetRotationKeys(HumanBoneAt(b), std::move(keys[static_cast<size_t>(b)]));
+    if (!keys[static_cast<size_t>(b)].empty())
+      clip.SetRotationKeys(HumanBoneAt(b), std::move(keys[static_cast<size_t>(b)]));
   if (!hips.empty()) clip.SetHipsOffsetKeys(std::move(hips));
   return clip;
 }
@@ -151,11 +159,14 @@ void AnimationClip::RebuildAll() {
 }
 
 void AnimationClip::Rebuild(Channels& c) const {
-  std::stable_sort(c.keys.begin(), c.keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(c.keys.begin(), c.keys.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   // Keys at the same time would make a step; keep the last of them.
   for (size_t i = 1; i < c.keys.size();)
-    if (c.keys[i].first <= c.keys[i - 1].first) c.keys.erase(c.keys.begin() + static_cast<long>(i - 1));
-    else ++i;
+    if (c.keys[i].first <= c.keys[i - 1].first)
+      c.keys.erase(c.keys.begin() + static_cast<long>(i - 1));
+    else
+      ++i;
   const size_t n = c.keys.size();
   constexpr float kEps = 1e-4f;
   const bool wraps = loops_ && n >= 3 && std::abs(c.keys.front().first) < kEps &&
@@ -169,8 +180,10 @@ void AnimationClip::Rebuild(Channels& c) const {
       frames[i].time = c.keys[i].first;
       frames[i].value = c.keys[i].second[axis];
       float slope = 0.0f;
-      if (i > 0 && i + 1 < n) slope = MonotoneSlope(secant(i - 1), secant(i));
-      else if (wraps) slope = MonotoneSlope(secant(n - 2), secant(0));
+      if (i > 0 && i + 1 < n)
+        slope = MonotoneSlope(secant(i - 1), secant(i));
+      else if (wraps)
+        slope = MonotoneSlope(secant(n - 2), secant(0));
       frames[i].inTangent = frames[i].outTangent = slope;
     }
     c.curves[static_cast<size_t>(axis)] = Curve(std::move(frames));
@@ -191,7 +204,8 @@ Vec3 AnimationClip::SampleHipsOffset(float time) const {
 }
 
 void AnimationClip::Sample(float time, Pose& out) const {
-  for (int b = 0; b < kHumanBoneCount; ++b) out.rotation[static_cast<size_t>(b)] = SampleRotation(HumanBoneAt(b), time);
+  for (int b = 0; b < kHumanBoneCount; ++b)
+    out.rotation[static_cast<size_t>(b)] = SampleRotation(HumanBoneAt(b), time);
   out.hipsOffset = SampleHipsOffset(time);
 }
 

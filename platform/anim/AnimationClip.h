@@ -1,16 +1,15 @@
 #pragma once
 // A clip of keyed local bone rotations, an optional hips offset, and named events at times.
 #include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "platform/content/Curve.h"
 #include "platform/anim/HumanBone.h"
+#include "platform/content/Curve.h"
 #include "platform/core/Math.h"
 
 namespace fl {

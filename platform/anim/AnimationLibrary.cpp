@@ -1,7 +1,7 @@
 #include "platform/anim/AnimationLibrary.h"
 
-#include "platform/core/Log.h"
 #include "platform/content/Resources.h"
+#include "platform/core/Log.h"
 
 namespace fl {
 
@@ -33,7 +33,8 @@ std::shared_ptr<const AnimationClip> AnimationLibrary::Get(std::string_view name
   std::string_view clipName = name;
   if (!Resources::Exists(file)) {
     const size_t slash = name.rfind('/');
-    if (slash != std::string_view::npos && Resources::Exists("Animations/" + std::string(name.substr(0, slash)))) {
+    if (slash != std::string_view::npos &&
+        Resources::Exists("Animations/" + std::string(name.substr(0, slash)))) {
       prefix = std::string(name.substr(0, slash)) + "/";
       file = "Animations/" + std::string(name.substr(0, slash));
       clipName = name.substr(slash + 1);
@@ -58,7 +59,8 @@ std::shared_ptr<const AnimationClip> AnimationLibrary::Get(std::string_view name
       cache[prefix + clip->Name()] = clip;
     }
   }
-  if (prefix.empty()) return report(file + ".json holds a clip set; ask for \"" + std::string(name) + "/<clip name>\"");
+  if (prefix.empty())
+    return report(file + ".json holds a clip set; ask for \"" + std::string(name) + "/<clip name>\"");
   if (!found) return report(file + ".json has no clip named \"" + std::string(clipName) + "\"");
   return found;
 }

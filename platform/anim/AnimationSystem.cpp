@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/anim/Animator.h"
-#include "platform/core/Engine.h"
 #include "platform/anim/RagdollCharacter.h"
+#include "platform/core/Engine.h"
 
 namespace fl {
 

@@ -5,12 +5,12 @@
 
 #include "platform/anim/AnimationLibrary.h"
 #include "platform/anim/AnimationSystem.h"
+#include "platform/anim/Skeleton.h"
 #include "platform/content/ContentReader.h"
-#include "platform/core/Log.h"
 #include "platform/content/Resources.h"
+#include "platform/core/Log.h"
 #include "platform/core/Rotation.h"
 #include "platform/core/SceneObject.h"
-#include "platform/anim/Skeleton.h"
 
 namespace fl {
 
@@ -30,8 +30,10 @@ void Animator::AddState(State state) {
   }
   if (defaultState_.empty()) defaultState_ = state.name;
   const int i = IndexOf(state.name);
-  if (i >= 0) states_[static_cast<size_t>(i)] = std::move(state);
-  else states_.push_back(std::move(state));
+  if (i >= 0)
+    states_[static_cast<size_t>(i)] = std::move(state);
+  else
+    states_.push_back(std::move(state));
 }
 
 bool Animator::AddState(std::string name, std::string_view clipName, float speed, std::string returnTo,
@@ -65,13 +67,15 @@ bool Animator::LoadStates(std::string_view name, std::string* error) {
     std::string clipError;
     state.clip = AnimationLibrary::Get(clipName, &clipError);
     if (!state.clip)
-      return fail(r.File() + ": field \"" + s.Path() + ".clip\": no clip \"" + clipName + "\" (" + clipError + ")");
+      return fail(r.File() + ": field \"" + s.Path() + ".clip\": no clip \"" + clipName + "\" (" + clipError +
+                  ")");
     states.push_back(std::move(state));
   }
   const std::string defaultState = r.String("default", states.empty() ? std::string() : states.front().name);
   if (!r.Ok()) return fail(r.Error());
   auto known = [&](const std::string& n) {
-    return std::any_of(states.begin(), states.end(), [&](const State& s) { return s.name == n; }) || HasState(n);
+    return std::any_of(states.begin(), states.end(), [&](const State& s) { return s.name == n; }) ||
+           HasState(n);
   };
   for (size_t i = 0; i < states.size(); ++i)
     if (!states[i].returnTo.empty() && !known(states[i].returnTo))
@@ -95,7 +99,9 @@ const Animator::State* Animator::FindState(std::string_view name) const {
   return i < 0 ? nullptr : &states_[static_cast<size_t>(i)];
 }
 
-Skeleton* Animator::GetSkeleton() const { return skeletonSet_ ? skeleton_ : Owner().GetComponent<Skeleton>(); }
+Skeleton* Animator::GetSkeleton() const {
+  return skeletonSet_ ? skeleton_ : Owner().GetComponent<Skeleton>();
+}
 
 // ---------------------------------------------------------------- playback
 
@@ -170,7 +176,8 @@ void Animator::CurrentPose(AnimationClip::Pose& out) const {
   states_[static_cast<size_t>(current_)].clip->Sample(time_, out);
   if (fadeDuration_ > 0.0f) {
     const float w = Smooth(fadeElapsed_ / fadeDuration_);
-    for (size_t b = 0; b < out.rotation.size(); ++b) out.rotation[b] = Nlerp(fadeFrom_.rotation[b], out.rotation[b], w);
+    for (size_t b = 0; b < out.rotation.size(); ++b)
+      out.rotation[b] = Nlerp(fadeFrom_.rotation[b], out.rotation[b], w);
     out.hipsOffset = fadeFrom_.hipsOffset + (out.hipsOffset - fadeFrom_.hipsOffset) * w;
   }
 }

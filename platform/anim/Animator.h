@@ -35,9 +35,12 @@ class Animator : public Component {
  public:
   struct State {
     State() = default;
-    State(std::string name, std::shared_ptr<const AnimationClip> clip, float speed = 1.0f, std::string returnTo = {},
-          float returnFade = 0.25f)
-        : name(std::move(name)), clip(std::move(clip)), speed(speed), returnTo(std::move(returnTo)),
+    State(std::string name, std::shared_ptr<const AnimationClip> clip, float speed = 1.0f,
+          std::string returnTo = {}, float returnFade = 0.25f)
+        : name(std::move(name)),
+          clip(std::move(clip)),
+          speed(speed),
+          returnTo(std::move(returnTo)),
           returnFade(returnFade) {}
 
     std::string name;
@@ -83,7 +86,10 @@ class Animator : public Component {
   float Speed() const { return speed_; }
   void SetSpeed(float speed) { speed_ = speed > 0.0f ? speed : 0.0f; }
   Skeleton* GetSkeleton() const;
-  void SetSkeleton(Skeleton* skeleton) { skeleton_ = skeleton; skeletonSet_ = true; }
+  void SetSkeleton(Skeleton* skeleton) {
+    skeleton_ = skeleton;
+    skeletonSet_ = true;
+  }
 
   // Advances by `deltaTime` game seconds; the animation step calls this every frame.
   void Step(float deltaTime);
@@ -98,17 +104,18 @@ class Animator : public Component {
   void Enter(int state, float normalizedTime);
   // Fires the events passed going from `from` by `advance`; false when a handler changed the
   // state or switched the animator off.
-  bool FireEvents(const AnimationClip& clip, float from, float advance, bool includeFrom, unsigned generation);
+  bool FireEvents(const AnimationClip& clip, float from, float advance, bool includeFrom,
+                  unsigned generation);
   bool FireOne(const AnimationClip::Event& e, unsigned generation);
   void ApplyPose();
 
   std::vector<State> states_;
   std::string defaultState_;
   int current_ = -1;
-  float time_ = 0.0f;          // clip time: within one loop for a looping clip
-  int loopCount_ = 0;          // loops completed by a looping clip
-  bool freshStart_ = false;   // the next step includes the start time in its event range
-  unsigned generation_ = 0;   // bumped at every state change
+  float time_ = 0.0f;        // clip time: within one loop for a looping clip
+  int loopCount_ = 0;        // loops completed by a looping clip
+  bool freshStart_ = false;  // the next step includes the start time in its event range
+  unsigned generation_ = 0;  // bumped at every state change
   float speed_ = 1.0f;
   AnimationClip::Pose fadeFrom_;
   float fadeDuration_ = 0.0f;

@@ -3,12 +3,12 @@
 #include <array>
 #include <utility>
 
+#include "platform/anim/Skeleton.h"
 #include "platform/content/ContentReader.h"
 #include "platform/content/Resources.h"
 #include "platform/core/Rotation.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/anim/Skeleton.h"
 
 namespace fl {
 
@@ -56,12 +56,14 @@ std::optional<CharacterBody> CharacterBody::FromJson(const nlohmann::json& json,
     part.castsShadow = p.Bool("castsShadow", true);
     if (!r.Ok()) return fail(r.Error());
     const auto bone = HumanBoneFromName(boneName);
-    if (!bone) return fail(FieldError(p, "bone", "expected a humanoid bone name, found \"" + boneName + "\""));
+    if (!bone)
+      return fail(FieldError(p, "bone", "expected a humanoid bone name, found \"" + boneName + "\""));
     part.bone = *bone;
     const auto kind = PrimitiveFromName(primitive);
     if (!kind)
-      return fail(FieldError(p, "primitive", "expected Box, RoundedBox, Sphere, Capsule, Cylinder, Cone or Plane, found \"" +
-                                                 primitive + "\""));
+      return fail(FieldError(
+          p, "primitive",
+          "expected Box, RoundedBox, Sphere, Capsule, Cylinder, Cone or Plane, found \"" + primitive + "\""));
     part.primitive = *kind;
     if (!(part.size.x > 0.0f && part.size.y > 0.0f && part.size.z > 0.0f))
       return fail(FieldError(p, "size", "expected three positive numbers"));

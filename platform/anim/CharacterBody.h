@@ -1,17 +1,16 @@
 #pragma once
 // A segmented character as data: a rig plus primitive body parts attached to its bones.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/anim/HumanBone.h"
-#include "platform/render/Material.h"
-#include "platform/core/Math.h"
-#include "platform/render/Shape.h"
 #include "platform/anim/SkeletonRig.h"
+#include "platform/core/Math.h"
+#include "platform/render/Material.h"
+#include "platform/render/Shape.h"
 
 namespace fl {
 
@@ -31,9 +30,9 @@ struct CharacterBody {
     std::string name;
     HumanBone bone = HumanBone::Hips;
     Shape::Primitive primitive = Shape::Primitive::Box;
-    Vec3 size{0.1f};       // as Shape reads it for the primitive
-    Vec3 offset{0.0f};     // local position on the bone
-    Vec3 rotation{0.0f};   // local rotation on the bone, Euler degrees
+    Vec3 size{0.1f};      // as Shape reads it for the primitive
+    Vec3 offset{0.0f};    // local position on the bone
+    Vec3 rotation{0.0f};  // local rotation on the bone, Euler degrees
     Material material;
     float cornerRadius = 0.05f;
     bool castsShadow = true;

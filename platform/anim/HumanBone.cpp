@@ -15,22 +15,38 @@ std::optional<HumanBone> HumanBoneFromName(std::string_view name) {
 
 std::optional<HumanBone> HumanBoneParent(HumanBone bone) {
   switch (bone) {
-    case HumanBone::Hips: return std::nullopt;
-    case HumanBone::Spine: return HumanBone::Hips;
-    case HumanBone::Chest: return HumanBone::Spine;
-    case HumanBone::Head: return HumanBone::Chest;
-    case HumanBone::LeftUpperArm: return HumanBone::Chest;
-    case HumanBone::LeftLowerArm: return HumanBone::LeftUpperArm;
-    case HumanBone::LeftHand: return HumanBone::LeftLowerArm;
-    case HumanBone::RightUpperArm: return HumanBone::Chest;
-    case HumanBone::RightLowerArm: return HumanBone::RightUpperArm;
-    case HumanBone::RightHand: return HumanBone::RightLowerArm;
-    case HumanBone::LeftUpperLeg: return HumanBone::Hips;
-    case HumanBone::LeftLowerLeg: return HumanBone::LeftUpperLeg;
-    case HumanBone::LeftFoot: return HumanBone::LeftLowerLeg;
-    case HumanBone::RightUpperLeg: return HumanBone::Hips;
-    case HumanBone::RightLowerLeg: return HumanBone::RightUpperLeg;
-    case HumanBone::RightFoot: return HumanBone::RightLowerLeg;
+    case HumanBone::Hips:
+      return std::nullopt;
+    case HumanBone::Spine:
+      return HumanBone::Hips;
+    case HumanBone::Chest:
+      return HumanBone::Spine;
+    case HumanBone::Head:
+      return HumanBone::Chest;
+    case HumanBone::LeftUpperArm:
+      return HumanBone::Chest;
+    case HumanBone::LeftLowerArm:
+      return HumanBone::LeftUpperArm;
+    case HumanBone::LeftHand:
+      return HumanBone::LeftLowerArm;
+    case HumanBone::RightUpperArm:
+      return HumanBone::Chest;
+    case HumanBone::RightLowerArm:
+      return HumanBone::RightUpperArm;
+    case HumanBone::RightHand:
+      return HumanBone::RightLowerArm;
+    case HumanBone::LeftUpperLeg:
+      return HumanBone::Hips;
+    case HumanBone::LeftLowerLeg:
+      return HumanBone::LeftUpperLeg;
+    case HumanBone::LeftFoot:
+      return HumanBone::LeftLowerLeg;
+    case HumanBone::RightUpperLeg:
+      return HumanBone::Hips;
+    case HumanBone::RightLowerLeg:
+      return HumanBone::RightUpperLeg;
+    case HumanBone::RightFoot:
+      return HumanBone::RightLowerLeg;
   }
   return std::nullopt;
 }

@@ -29,9 +29,9 @@ inline constexpr int kHumanBoneCount = 16;
 
 // Name table, in enumerator order; also the default name of each bone's scene object.
 inline constexpr std::array<std::string_view, kHumanBoneCount> kHumanBoneNames{
-    "Hips",          "Spine",         "Chest",        "Head",          "LeftUpperArm", "LeftLowerArm",
-    "LeftHand",      "RightUpperArm", "RightLowerArm", "RightHand",    "LeftUpperLeg", "LeftLowerLeg",
-    "LeftFoot",      "RightUpperLeg", "RightLowerLeg", "RightFoot"};
+    "Hips",     "Spine",         "Chest",         "Head",      "LeftUpperArm", "LeftLowerArm",
+    "LeftHand", "RightUpperArm", "RightLowerArm", "RightHand", "LeftUpperLeg", "LeftLowerLeg",
+    "LeftFoot", "RightUpperLeg", "RightLowerLeg", "RightFoot"};
 
 inline constexpr int Index(HumanBone bone) { return static_cast<int>(bone); }
 inline constexpr HumanBone HumanBoneAt(int index) { return static_cast<HumanBone>(index); }

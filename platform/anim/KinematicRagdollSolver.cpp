@@ -9,7 +9,8 @@ void KinematicRagdollSolver::Reset(RagdollCharacter& ragdoll) { Step(ragdoll, 0.
 
 void KinematicRagdollSolver::Step(RagdollCharacter& ragdoll, float) {
   for (const RagdollCharacter::Muscle& m : ragdoll.Muscles())
-    if (m.body && m.target && m.body != m.target) m.body->SetPositionAndRotation(m.target->Position(), m.target->Rotation());
+    if (m.body && m.target && m.body != m.target)
+      m.body->SetPositionAndRotation(m.target->Position(), m.target->Rotation());
 }
 
 }  // namespace fl

@@ -2,10 +2,10 @@
 
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/KinematicRagdollSolver.h"
+#include "platform/anim/Skeleton.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/anim/Skeleton.h"
 
 namespace fl {
 
@@ -60,10 +60,13 @@ int RagdollCharacter::Reinitialize() {
   int bound = 0;
   std::string unbound;
   for (const Muscle& m : muscles_) {
-    if (m.target) ++bound;
-    else unbound += (unbound.empty() ? "" : ", ") + m.name;
+    if (m.target)
+      ++bound;
+    else
+      unbound += (unbound.empty() ? "" : ", ") + m.name;
   }
-  if (!unbound.empty()) Log::Warning("Ragdoll '" + Owner().Name() + "': muscles without a target: " + unbound);
+  if (!unbound.empty())
+    Log::Warning("Ragdoll '" + Owner().Name() + "': muscles without a target: " + unbound);
   if (IsActive()) solver_->Reset(*this);
   return bound;
 }

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/Component.h"
 #include "platform/anim/RagdollSolver.h"
+#include "platform/core/Component.h"
 
 namespace fl {
 

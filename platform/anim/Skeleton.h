@@ -2,10 +2,10 @@
 // A humanoid bone hierarchy of child objects under its object, looked up by kind.
 #include <array>
 
-#include "platform/core/Component.h"
 #include "platform/anim/HumanBone.h"
-#include "platform/core/Math.h"
 #include "platform/anim/SkeletonRig.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
 
 namespace fl {
 

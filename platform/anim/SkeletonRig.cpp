@@ -50,7 +50,8 @@ std::optional<SkeletonRig> SkeletonRig::FromJson(const ContentReader& reader, st
     if (!reader.Ok()) break;
     const auto bone = HumanBoneFromName(boneName);
     if (!bone) {
-      if (error) *error = FieldError(entry, "bone", "expected a humanoid bone name, found \"" + boneName + "\"");
+      if (error)
+        *error = FieldError(entry, "bone", "expected a humanoid bone name, found \"" + boneName + "\"");
       return std::nullopt;
     }
     Bone& b = rig[*bone];

@@ -16,8 +16,8 @@ class ContentReader;
 // so a clip's rotations are read on axes that match the character's.
 struct SkeletonRig {
   struct Bone {
-    std::string name;   // the bone object's name (muscles of a ragdoll bind by it)
-    Vec3 offset{0.0f};  // local position on the parent bone (the hips: on the skeleton's object)
+    std::string name;     // the bone object's name (muscles of a ragdoll bind by it)
+    Vec3 offset{0.0f};    // local position on the parent bone (the hips: on the skeleton's object)
     Vec3 rotation{0.0f};  // rest rotation, Euler degrees
   };
 

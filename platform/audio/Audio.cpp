@@ -1,5 +1,7 @@
 #include "platform/audio/Audio.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -9,10 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include <pthread.h>
-
-#include "platform/core/Log.h"
 #include "platform/audio/SoundSynth.h"
+#include "platform/core/Log.h"
 
 namespace fl {
 namespace {
@@ -296,7 +296,8 @@ bool Audio::SetOutput(std::unique_ptr<AudioOutput> output) {
 
 RecordingAudioOutput* Audio::Recorder() { return dynamic_cast<RecordingAudioOutput*>(&Output()); }
 
-AudioMixer::VoiceId Audio::Play(const AudioClip& clip, const AudioMixer::VoiceSettings& settings, bool oneShot) {
+AudioMixer::VoiceId Audio::Play(const AudioClip& clip, const AudioMixer::VoiceSettings& settings,
+                                bool oneShot) {
   if (clip.Empty()) return 0;
   const AudioMixer::VoiceId id = Mixer().Play(clip, settings);
   Output().SoundStarted(clip, settings.volume * settings.sourceVolume, settings.pitch, oneShot);
@@ -305,7 +306,8 @@ AudioMixer::VoiceId Audio::Play(const AudioClip& clip, const AudioMixer::VoiceSe
 
 void Audio::StartSynthesisingClips(std::string_view resource) {
   TakePendingClips();
-  S().pending = std::make_unique<ClipBatch>(Mixer().SampleRate(), std::string(resource), ClipWorkers(), false);
+  S().pending =
+      std::make_unique<ClipBatch>(Mixer().SampleRate(), std::string(resource), ClipWorkers(), false);
 }
 
 bool Audio::LoadSynthesisedClips(std::string* error, std::string_view resource) {
@@ -342,8 +344,10 @@ void Audio::AddClip(AudioClip clip) {
   auto& clips = S().clips;
   std::string name = clip.Name();
   auto it = clips.find(name);
-  if (it != clips.end()) it->second = std::move(clip);
-  else clips.emplace(std::move(name), std::move(clip));
+  if (it != clips.end())
+    it->second = std::move(clip);
+  else
+    clips.emplace(std::move(name), std::move(clip));
 }
 
 const AudioClip* Audio::FindClip(std::string_view name) {

@@ -32,7 +32,7 @@ class AudioMixer {
     float pitch = 1.0f;         // playback rate factor, clamped to 1/64..16
     bool muted = false;
     bool loop = false;
-    std::uint32_t source = 0;   // the owning source, 0 for none
+    std::uint32_t source = 0;  // the owning source, 0 for none
   };
 
   // Rates outside 8000..192000 fall back to 48000 with a warning.

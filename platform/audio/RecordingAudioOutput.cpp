@@ -22,14 +22,16 @@ void RecordingAudioOutput::SoundStarted(const AudioClip& clip, float volume, flo
 }
 
 int RecordingAudioOutput::Count(const std::string& clip) const {
-  return static_cast<int>(std::count_if(played_.begin(), played_.end(),
-                                        [&](const PlayedSound& p) { return p.clip == clip; }));
+  return static_cast<int>(
+      std::count_if(played_.begin(), played_.end(), [&](const PlayedSound& p) { return p.clip == clip; }));
 }
 
 void RecordingAudioOutput::Render(float* out, int frames) {
   if (!out || frames <= 0) return;
-  if (mixer_) mixer_->Mix(out, frames);
-  else std::fill(out, out + 2 * static_cast<std::size_t>(frames), 0.0f);
+  if (mixer_)
+    mixer_->Mix(out, frames);
+  else
+    std::fill(out, out + 2 * static_cast<std::size_t>(frames), 0.0f);
 }
 
 }  // namespace fl

@@ -50,7 +50,8 @@ struct Checker {
   float Positive(std::string_view field, float fallback, float high = 1e9f, bool required = false) {
     float v = required ? r.RequireFloat(field) : r.Float(field, fallback);
     if (error.empty() && r.Ok() && !(v > 0.0f && v <= high))
-      error = FieldError(r, field, "expected a number above 0 and at most " + Number(high) + ", found " + Number(v));
+      error = FieldError(r, field,
+                         "expected a number above 0 and at most " + Number(high) + ", found " + Number(v));
     return v;
   }
   float NonNegative(std::string_view field, float fallback, float high = 1e9f) {
@@ -256,7 +257,8 @@ bool SoundSynth::ReadRecipes(const ContentReader& r, int sampleRate, std::vector
     const bool repeated = !names.insert(recipe.name).second;
     const std::string name = recipe.name;
     recipes->push_back(std::move(recipe));
-    if (repeated) return fail(FieldError(e, "name", "expected a name not used before, found \"" + name + "\""));
+    if (repeated)
+      return fail(FieldError(e, "name", "expected a name not used before, found \"" + name + "\""));
   }
   return true;
 }
@@ -266,10 +268,12 @@ bool SoundSynth::LoadRecipes(int sampleRate, std::vector<Recipe>* recipes, std::
   recipes->clear();
   auto json = Resources::LoadJson(resource, error);
   if (!json) return false;
-  return ReadRecipes(ContentReader(std::string(resource) + ".json", std::move(*json)), sampleRate, recipes, error);
+  return ReadRecipes(ContentReader(std::string(resource) + ".json", std::move(*json)), sampleRate, recipes,
+                     error);
 }
 
-std::optional<AudioClip> SoundSynth::Make(const Recipe& recipe, std::string* error, const std::atomic<bool>* stop) {
+std::optional<AudioClip> SoundSynth::Make(const Recipe& recipe, std::string* error,
+                                          const std::atomic<bool>* stop) {
   auto fail = [&](std::string m) -> std::optional<AudioClip> {
     if (error) *error = std::move(m);
     return std::nullopt;
@@ -277,8 +281,10 @@ std::optional<AudioClip> SoundSynth::Make(const Recipe& recipe, std::string* err
   if (stop && stop->load(std::memory_order_relaxed)) return fail("SoundSynth: stopped");
   const int rate = recipe.sampleRate;
   std::vector<float> samples(recipe.frames, 0.0f);
-  if (recipe.kind == Recipe::Kind::Thump) MakeThump(recipe.thump, rate, recipe.seed, samples);
-  else if (!MakeTones(recipe.tones, rate, samples, stop)) return fail("SoundSynth: stopped");
+  if (recipe.kind == Recipe::Kind::Thump)
+    MakeThump(recipe.thump, rate, recipe.seed, samples);
+  else if (!MakeTones(recipe.tones, rate, samples, stop))
+    return fail("SoundSynth: stopped");
 
   float peak = 0.0f;
   for (float s : samples) peak = std::max(peak, std::fabs(s));
@@ -321,7 +327,8 @@ std::optional<std::vector<AudioClip>> SoundSynth::FromContent(const ContentReade
   return clips;
 }
 
-std::optional<std::vector<AudioClip>> SoundSynth::Load(int sampleRate, std::string* error, std::string_view resource) {
+std::optional<std::vector<AudioClip>> SoundSynth::Load(int sampleRate, std::string* error,
+                                                       std::string_view resource) {
   auto json = Resources::LoadJson(resource, error);
   if (!json) return std::nullopt;
   return FromContent(ContentReader(std::string(resource) + ".json", std::move(*json)), sampleRate, error);

@@ -14,38 +14,37 @@ namespace fl {
 
 // Files on disk and the folder where the game keeps its persistent data.
 class Storage {
-public:
-    // Overrides the data folder (the --data-dir option); an empty path removes the override.
-    static void SetDataFolder(std::filesystem::path folder);
-    // The override, else $XDG_DATA_HOME/fistline when that is an absolute path, else
-    // $HOME/.local/share/fistline.
-    static std::filesystem::path DataFolder();
-    // Creates the data folder and its parents if needed.
-    static bool EnsureDataFolder(std::string* error = nullptr);
+ public:
+  // Overrides the data folder (the --data-dir option); an empty path removes the override.
+  static void SetDataFolder(std::filesystem::path folder);
+  // The override, else $XDG_DATA_HOME/fistline when that is an absolute path, else
+  // $HOME/.local/share/fistline.
+  static std::filesystem::path DataFolder();
+  // Creates the data folder and its parents if needed.
+  static bool EnsureDataFolder(std::string* error = nullptr);
 
-    static bool Exists(const std::filesystem::path& path);
-    static std::optional<std::vector<std::uint8_t>> ReadAll(const std::filesystem::path& path,
-                                                            std::string* error = nullptr);
-    static std::optional<std::string> ReadText(const std::filesystem::path& path,
-                                               std::string* error = nullptr);
+  static bool Exists(const std::filesystem::path& path);
+  static std::optional<std::vector<std::uint8_t>> ReadAll(const std::filesystem::path& path,
+                                                          std::string* error = nullptr);
+  static std::optional<std::string> ReadText(const std::filesystem::path& path, std::string* error = nullptr);
 
-    // Replaces the target's contents all at once: after a failure or a crash the target
-    // holds either the old bytes or the new ones, never a mix.
-    static bool AtomicReplace(const std::filesystem::path& target,
-                              std::span<const std::uint8_t> bytes, std::string* error = nullptr);
-    static bool AtomicReplace(const std::filesystem::path& target, std::string_view text,
-                              std::string* error = nullptr);
+  // Replaces the target's contents all at once: after a failure or a crash the target
+  // holds either the old bytes or the new ones, never a mix.
+  static bool AtomicReplace(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                            std::string* error = nullptr);
+  static bool AtomicReplace(const std::filesystem::path& target, std::string_view text,
+                            std::string* error = nullptr);
 
-    // Removes the temporary files that replaces of `target` by processes no longer running
-    // left behind (a crash between open and rename leaves one); returns how many went.
-    static int RemoveStaleTemporaries(const std::filesystem::path& target);
+  // Removes the temporary files that replaces of `target` by processes no longer running
+  // left behind (a crash between open and rename leaves one); returns how many went.
+  static int RemoveStaleTemporaries(const std::filesystem::path& target);
 
-    // Renames a file, replacing any file at the destination.
-    static bool Move(const std::filesystem::path& from, const std::filesystem::path& to,
-                     std::string* error = nullptr);
+  // Renames a file, replacing any file at the destination.
+  static bool Move(const std::filesystem::path& from, const std::filesystem::path& to,
+                   std::string* error = nullptr);
 
-    // Installs a fault hook for tests; nullptr removes it. The hook is not owned.
-    static void SetFaults(StorageFaults* faults);
+  // Installs a fault hook for tests; nullptr removes it. The hook is not owned.
+  static void SetFaults(StorageFaults* faults);
 };
 
 }  // namespace fl

@@ -466,8 +466,10 @@ void SceneObject::RefreshHierarchyState() {
 }
 
 void SceneObject::OnParentChanged() {
-  if (!transform_.Parent()) scene_->AddRoot(*this);
-  else scene_->RemoveRoot(*this);
+  if (!transform_.Parent())
+    scene_->AddRoot(*this);
+  else
+    scene_->RemoveRoot(*this);
   RefreshHierarchyState();
 }
 

@@ -9,9 +9,9 @@
 namespace fl {
 
 struct InputFrame {
-  bool pointerDown = false;  // the primary pointer (first touch or left button) went down
-  bool pointerUp = false;    // it went up
-  bool pointerHeld = false;  // it is down now
+  bool pointerDown = false;    // the primary pointer (first touch or left button) went down
+  bool pointerUp = false;      // it went up
+  bool pointerHeld = false;    // it is down now
   Vec2 pointerPosition{0.0f};  // screen pixels, origin bottom-left, y up
   std::vector<Key> keysDown;   // keys that went down this frame
   std::string text;            // text typed this frame (UTF-8)

@@ -24,26 +24,26 @@ LogCapture::~LogCapture() { UnregisterLogCapture(this); }
 const std::vector<LogEntry>& LogCapture::Entries() const { return entries_; }
 
 int LogCapture::Count(LogLevel level) const {
-    std::lock_guard lock(LogMutex());
-    int n = 0;
-    for (const auto& e : entries_) n += e.level == level ? 1 : 0;
-    return n;
+  std::lock_guard lock(LogMutex());
+  int n = 0;
+  for (const auto& e : entries_) n += e.level == level ? 1 : 0;
+  return n;
 }
 
 bool LogCapture::Contains(std::string_view substring) const {
-    std::lock_guard lock(LogMutex());
-    for (const auto& e : entries_)
-        if (e.message.find(substring) != std::string::npos) return true;
-    return false;
+  std::lock_guard lock(LogMutex());
+  for (const auto& e : entries_)
+    if (e.message.find(substring) != std::string::npos) return true;
+  return false;
 }
 
 void LogCapture::Clear() {
-    std::lock_guard lock(LogMutex());
-    entries_.clear();
+  std::lock_guard lock(LogMutex());
+  entries_.clear();
 }
 
 void LogCapture::Record(LogLevel level, std::string_view message) {
-    entries_.push_back(LogEntry{level, std::string(message)});
+  entries_.push_back(LogEntry{level, std::string(message)});
 }
 
 }  // namespace fl

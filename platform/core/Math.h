@@ -1,8 +1,8 @@
 #pragma once
 // Vector, rotation and colour types shared by the engine and the game.
 #include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 namespace fl {
 

@@ -60,8 +60,8 @@ Quat LookRotation(Vec3 forward, Vec3 up) {
 Quat Nlerp(Quat a, Quat b, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   if (glm::dot(a, b) < 0.0f) b = -b;
-  return glm::normalize(Quat(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
-                             a.z + (b.z - a.z) * t));
+  return glm::normalize(
+      Quat(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t));
 }
 
 Quat Slerp(Quat a, Quat b, float t) {

@@ -59,9 +59,8 @@ void Scheduler::Compact() {
 }
 
 bool Scheduler::IsPending(const Component& target, std::string_view name) const {
-  return std::any_of(heap_.begin(), heap_.end(), [&](const Entry& e) {
-    return !e.cancelled && e.target == &target && e.name == name;
-  });
+  return std::any_of(heap_.begin(), heap_.end(),
+                     [&](const Entry& e) { return !e.cancelled && e.target == &target && e.name == name; });
 }
 
 RoutineId Scheduler::Start(Component& owner, Routine routine) {
@@ -90,8 +89,8 @@ void Scheduler::StopAllOn(const SceneObject& object) {
 }
 
 int Scheduler::RoutineCount() const {
-  return static_cast<int>(std::count_if(routines_.begin(), routines_.end(),
-                                        [](const RoutineEntry& r) { return !r.stopped; }));
+  return static_cast<int>(
+      std::count_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return !r.stopped; }));
 }
 
 void Scheduler::Forget(const Component& target) {
@@ -143,11 +142,24 @@ void Scheduler::RunDue(const Clock& clock) {
     RoutineWait& w = routines_[i].routine.Wait();
     bool ready = false;
     switch (w.kind) {
-      case RoutineWait::Kind::NextFrame: ready = true; break;
-      case RoutineWait::Kind::Frames: w.amount -= 1.0; ready = w.amount <= 0.0; break;
-      case RoutineWait::Kind::GameSeconds: w.amount -= dt; ready = w.amount <= 0.0; break;
-      case RoutineWait::Kind::RealSeconds: w.amount -= realDt; ready = w.amount <= 0.0; break;
-      case RoutineWait::Kind::Until: ready = !w.until || w.until(); break;
+      case RoutineWait::Kind::NextFrame:
+        ready = true;
+        break;
+      case RoutineWait::Kind::Frames:
+        w.amount -= 1.0;
+        ready = w.amount <= 0.0;
+        break;
+      case RoutineWait::Kind::GameSeconds:
+        w.amount -= dt;
+        ready = w.amount <= 0.0;
+        break;
+      case RoutineWait::Kind::RealSeconds:
+        w.amount -= realDt;
+        ready = w.amount <= 0.0;
+        break;
+      case RoutineWait::Kind::Until:
+        ready = !w.until || w.until();
+        break;
     }
     if (!ready) continue;
     if (++steps > kRunawayCap) break;

@@ -58,9 +58,7 @@ void Transform::SetPosition(Vec3 p) {
   SetLocalPosition(parent_ ? Vec3(parent_->WorldToLocal() * Vec4(p, 1.0f)) : p);
 }
 
-void Transform::SetRotation(Quat q) {
-  SetLocalRotation(parent_ ? glm::inverse(parent_->Rotation()) * q : q);
-}
+void Transform::SetRotation(Quat q) { SetLocalRotation(parent_ ? glm::inverse(parent_->Rotation()) * q : q); }
 
 Vec3 Transform::EulerAngles() const { return EulerFromQuat(Rotation()); }
 void Transform::SetEulerAngles(Vec3 degrees) { SetRotation(QuatFromEuler(degrees)); }
@@ -77,13 +75,9 @@ Vec3 Transform::Right() const { return glm::normalize(Rotation() * kRight); }
 void Transform::LookAt(Vec3 target, Vec3 up) { SetRotation(LookRotation(target - Position(), up)); }
 
 Vec3 Transform::TransformPoint(Vec3 local) const { return Vec3(LocalToWorld() * Vec4(local, 1.0f)); }
-Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-  return Vec3(WorldToLocal() * Vec4(world, 1.0f));
-}
+Vec3 Transform::InverseTransformPoint(Vec3 world) const { return Vec3(WorldToLocal() * Vec4(world, 1.0f)); }
 Vec3 Transform::TransformDirection(Vec3 local) const { return Rotation() * local; }
-Vec3 Transform::InverseTransformDirection(Vec3 world) const {
-  return glm::inverse(Rotation()) * world;
-}
+Vec3 Transform::InverseTransformDirection(Vec3 world) const { return glm::inverse(Rotation()) * world; }
 
 void Transform::DetachFromParent() {
   if (!parent_) return;

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/core/Log.h"
-#include "platform/render/ParticleSystem.h"
 #include "platform/content/Random.h"
+#include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
+#include "platform/render/ParticleSystem.h"
 
 namespace fl {
 namespace {
@@ -43,8 +43,10 @@ ParticleEffect::ParticleEffect(ParticleEffectSettings settings) : settings_(std:
 void ParticleEffect::SetSettings(ParticleEffectSettings settings) {
   const bool resize = settings.capacity != settings_.capacity;
   settings_ = std::move(settings);
-  if (resize) pool_.Reset(settings_.capacity);
-  else pool_.Clear();
+  if (resize)
+    pool_.Reset(settings_.capacity);
+  else
+    pool_.Clear();
 }
 
 bool ParticleEffect::LoadSettings(std::string_view name) {

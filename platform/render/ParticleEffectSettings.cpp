@@ -31,7 +31,7 @@ const char* ParticleEffectSettings::ShapeName(Shape shape) {
 }
 
 std::optional<ParticleEffectSettings> ParticleEffectSettings::FromContent(const ContentReader& r,
-                                                                         std::string* error) {
+                                                                          std::string* error) {
   auto fail = [&](std::string message) -> std::optional<ParticleEffectSettings> {
     if (error) *error = std::move(message);
     return std::nullopt;
@@ -60,30 +60,39 @@ std::optional<ParticleEffectSettings> ParticleEffectSettings::FromContent(const 
   const std::string blend = r.String("blend", BlendName(s.blend));
   if (!r.Ok()) return fail(r.Error());
 
-  if (shape == "cone") s.shape = Shape::Cone;
-  else if (shape == "sphere") s.shape = Shape::Sphere;
-  else return fail(FieldError(r, "shape", "expected \"cone\" or \"sphere\", found \"" + shape + "\""));
-  if (blend == "additive") s.blend = Blend::Additive;
-  else if (blend == "alpha") s.blend = Blend::Alpha;
-  else return fail(FieldError(r, "blend", "expected \"additive\" or \"alpha\", found \"" + blend + "\""));
+  if (shape == "cone")
+    s.shape = Shape::Cone;
+  else if (shape == "sphere")
+    s.shape = Shape::Sphere;
+  else
+    return fail(FieldError(r, "shape", "expected \"cone\" or \"sphere\", found \"" + shape + "\""));
+  if (blend == "additive")
+    s.blend = Blend::Additive;
+  else if (blend == "alpha")
+    s.blend = Blend::Alpha;
+  else
+    return fail(FieldError(r, "blend", "expected \"additive\" or \"alpha\", found \"" + blend + "\""));
 
   if (s.capacity < 1 || s.capacity > kMaxCapacity)
-    return fail(FieldError(r, "capacity", "expected an integer in 1.." + std::to_string(kMaxCapacity) +
-                                              ", found " + std::to_string(s.capacity)));
+    return fail(FieldError(r, "capacity",
+                           "expected an integer in 1.." + std::to_string(kMaxCapacity) + ", found " +
+                               std::to_string(s.capacity)));
   if (s.burstCount < 0 || s.burstCount > s.capacity)
-    return fail(FieldError(r, "burstCount", "expected an integer in 0..capacity (" +
-                                                std::to_string(s.capacity) + "), found " +
-                                                std::to_string(s.burstCount)));
+    return fail(FieldError(r, "burstCount",
+                           "expected an integer in 0..capacity (" + std::to_string(s.capacity) + "), found " +
+                               std::to_string(s.burstCount)));
   if (!(s.lifetimeMin > 0.0f))
     return fail(FieldError(r, "lifetimeMin", "expected a number above 0, found " + Number(s.lifetimeMin)));
   if (s.lifetimeMax < s.lifetimeMin)
-    return fail(FieldError(r, "lifetimeMax", "expected a number at least lifetimeMin (" +
-                                                 Number(s.lifetimeMin) + "), found " + Number(s.lifetimeMax)));
+    return fail(FieldError(r, "lifetimeMax",
+                           "expected a number at least lifetimeMin (" + Number(s.lifetimeMin) + "), found " +
+                               Number(s.lifetimeMax)));
   if (s.speedMin < 0.0f)
     return fail(FieldError(r, "speedMin", "expected a number at least 0, found " + Number(s.speedMin)));
   if (s.speedMax < s.speedMin)
-    return fail(FieldError(r, "speedMax", "expected a number at least speedMin (" + Number(s.speedMin) +
-                                              "), found " + Number(s.speedMax)));
+    return fail(FieldError(
+        r, "speedMax",
+        "expected a number at least speedMin (" + Number(s.speedMin) + "), found " + Number(s.speedMax)));
   if (s.coneAngle < 0.0f || s.coneAngle > 180.0f)
     return fail(FieldError(r, "coneAngle", "expected degrees in 0..180, found " + Number(s.coneAngle)));
   if (s.startRadius < 0.0f)
@@ -93,12 +102,14 @@ std::optional<ParticleEffectSettings> ParticleEffectSettings::FromContent(const 
   if (s.sizeMin < 0.0f)
     return fail(FieldError(r, "sizeMin", "expected a number at least 0, found " + Number(s.sizeMin)));
   if (s.sizeMax < s.sizeMin)
-    return fail(FieldError(r, "sizeMax", "expected a number at least sizeMin (" + Number(s.sizeMin) +
-                                             "), found " + Number(s.sizeMax)));
+    return fail(FieldError(
+        r, "sizeMax",
+        "expected a number at least sizeMin (" + Number(s.sizeMin) + "), found " + Number(s.sizeMax)));
   return s;
 }
 
-std::optional<ParticleEffectSettings> ParticleEffectSettings::Load(std::string_view name, std::string* error) {
+std::optional<ParticleEffectSettings> ParticleEffectSettings::Load(std::string_view name,
+                                                                   std::string* error) {
   const std::string resource = "Effects/" + std::string(name);
   auto json = Resources::LoadJson(resource, error);
   if (!json) return std::nullopt;

@@ -21,10 +21,10 @@ struct ParticleEffectSettings {
   float lifetimeMin = 0.2f, lifetimeMax = 0.4f;  // seconds, each particle picks one in range
   float speedMin = 2.0f, speedMax = 4.0f;        // world units per second at birth
   Shape shape = Shape::Cone;
-  float coneAngle = 45.0f;    // degrees between the forward and the widest direction
-  float startRadius = 0.0f;   // particles start anywhere in a ball this big around the object
-  Vec3 gravity{0.0f, -5.0f, 0.0f};  // world acceleration, units per second squared
-  float drag = 0.0f;          // velocity falls by e^(-drag * seconds)
+  float coneAngle = 45.0f;                 // degrees between the forward and the widest direction
+  float startRadius = 0.0f;                // particles start anywhere in a ball this big around the object
+  Vec3 gravity{0.0f, -5.0f, 0.0f};         // world acceleration, units per second squared
+  float drag = 0.0f;                       // velocity falls by e^(-drag * seconds)
   float sizeMin = 0.08f, sizeMax = 0.12f;  // start width range, world units
   // Multiplier on the start size over normalised life (0 = birth, 1 = death).
   Curve sizeOverLife = Curve::Linear(0.0f, 1.0f, 1.0f, 0.0f);

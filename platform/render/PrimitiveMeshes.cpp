@@ -24,9 +24,12 @@ constexpr Tessellation kFine{48, 24, 8, 4};
 
 const Tessellation& Cut(PrimitiveMeshes::Detail detail) {
   switch (detail) {
-    case PrimitiveMeshes::Detail::Reduced: return kReduced;
-    case PrimitiveMeshes::Detail::Fine: return kFine;
-    default: return kFull;
+    case PrimitiveMeshes::Detail::Reduced:
+      return kReduced;
+    case PrimitiveMeshes::Detail::Fine:
+      return kFine;
+    default:
+      return kFull;
   }
 }
 // Proportions are rounded to these steps before a mesh is made for them.
@@ -55,9 +58,9 @@ struct Face {
   Vec3 n, u, v;
 };
 constexpr Face kFaces[6] = {
-    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-    {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-    {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+    {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+    {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
 };
 
 void AddFlatFace(Mesh& m, const Face& f, float offset) {
@@ -114,8 +117,7 @@ void AddDisc(Mesh& m, float y, float radius, bool up, int segments) {
 
 // Quarter-circle profile points of a hemisphere of `radius` centred at height `centre`,
 // from the equator to the pole (upper) or from the pole to the equator (lower).
-void AddHemisphereProfile(std::vector<ProfilePoint>& out, float radius, float centre, bool upper,
-                          int rings) {
+void AddHemisphereProfile(std::vector<ProfilePoint>& out, float radius, float centre, bool upper, int rings) {
   for (int i = 0; i <= rings; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(rings);
     const float phi = upper ? t * 0.5f * kPi : (t - 1.0f) * 0.5f * kPi;
@@ -154,12 +156,11 @@ int CapsuleRatio(Vec3 size) {
 
 }  // namespace
 
-PrimitiveMeshes::Key PrimitiveMeshes::KeyFor(Shape::Primitive primitive, Vec3 size,
-                                             float cornerRadius, Detail detail) {
+PrimitiveMeshes::Key PrimitiveMeshes::KeyFor(Shape::Primitive primitive, Vec3 size, float cornerRadius,
+                                             Detail detail) {
   // Flat shapes have one level of detail.
   const bool curved = primitive != Shape::Primitive::Box && primitive != Shape::Primitive::Plane;
-  const auto kind = static_cast<Key>(primitive) + 1 +
-                    (curved ? static_cast<Key>(detail) << 5 : Key{0});
+  const auto kind = static_cast<Key>(primitive) + 1 + (curved ? static_cast<Key>(detail) << 5 : Key{0});
   switch (primitive) {
     case Shape::Primitive::Custom:
       return 0;
@@ -177,8 +178,8 @@ PrimitiveMeshes::Key PrimitiveMeshes::KeyFor(Shape::Primitive primitive, Vec3 si
   }
 }
 
-std::shared_ptr<const Mesh> PrimitiveMeshes::Get(Shape::Primitive primitive, Vec3 size,
-                                                 float cornerRadius, Detail detail) {
+std::shared_ptr<const Mesh> PrimitiveMeshes::Get(Shape::Primitive primitive, Vec3 size, float cornerRadius,
+                                                 Detail detail) {
   const Key key = KeyFor(primitive, size, cornerRadius, detail);
   if (key == 0) return nullptr;
   Cache& cache = TheCache();
@@ -186,7 +187,9 @@ std::shared_ptr<const Mesh> PrimitiveMeshes::Get(Shape::Primitive primitive, Vec
   if (auto it = cache.meshes.find(key); it != cache.meshes.end()) return it->second;
   Mesh mesh;
   switch (static_cast<Shape::Primitive>((key & 0x1f) - 1)) {
-    case Shape::Primitive::Box: mesh = MakeBox(); break;
+    case Shape::Primitive::Box:
+      mesh = MakeBox();
+      break;
     case Shape::Primitive::RoundedBox: {
       int q[4];
       RoundedBoxProportions(size, cornerRadius, q);
@@ -198,14 +201,23 @@ std::shared_ptr<const Mesh> PrimitiveMeshes::Get(Shape::Primitive primitive, Vec
                             static_cast<float>(q[3]) / kRadiusSteps, detail);
       break;
     }
-    case Shape::Primitive::Sphere: mesh = MakeSphere(detail); break;
+    case Shape::Primitive::Sphere:
+      mesh = MakeSphere(detail);
+      break;
     case Shape::Primitive::Capsule:
       mesh = MakeCapsule(static_cast<float>(CapsuleRatio(size)) / kCapsuleSteps, detail);
       break;
-    case Shape::Primitive::Cylinder: mesh = MakeCylinder(detail); break;
-    case Shape::Primitive::Cone: mesh = MakeCone(detail); break;
-    case Shape::Primitive::Plane: mesh = MakePlane(); break;
-    case Shape::Primitive::Custom: return nullptr;
+    case Shape::Primitive::Cylinder:
+      mesh = MakeCylinder(detail);
+      break;
+    case Shape::Primitive::Cone:
+      mesh = MakeCone(detail);
+      break;
+    case Shape::Primitive::Plane:
+      mesh = MakePlane();
+      break;
+    case Shape::Primitive::Custom:
+      return nullptr;
   }
   auto shared = std::make_shared<const Mesh>(std::move(mesh));
   cache.meshes.emplace(key, shared);
@@ -237,11 +249,13 @@ Mesh PrimitiveMeshes::MakeRoundedBox(Vec3 size, float cornerRadius, Detail detai
   auto coordinates = [&](float innerHalf) {
     std::vector<float> c;
     for (int k = steps; k >= 1; --k)
-      c.push_back(-innerHalf - radius * std::tan(0.25f * kPi * static_cast<float>(k) / static_cast<float>(steps)));
+      c.push_back(-innerHalf -
+                  radius * std::tan(0.25f * kPi * static_cast<float>(k) / static_cast<float>(steps)));
     c.push_back(-innerHalf);
     c.push_back(innerHalf);
     for (int k = 1; k <= steps; ++k)
-      c.push_back(innerHalf + radius * std::tan(0.25f * kPi * static_cast<float>(k) / static_cast<float>(steps)));
+      c.push_back(innerHalf +
+                  radius * std::tan(0.25f * kPi * static_cast<float>(k) / static_cast<float>(steps)));
     return c;
   };
 

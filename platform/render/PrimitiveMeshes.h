@@ -26,8 +26,7 @@ class PrimitiveMeshes {
 
   // The key of the mesh for a primitive drawn at `size` with `cornerRadius` (rounded box).
   // Custom has no primitive mesh; its key is 0.
-  static Key KeyFor(Shape::Primitive primitive, Vec3 size, float cornerRadius,
-                    Detail detail = Detail::Full);
+  static Key KeyFor(Shape::Primitive primitive, Vec3 size, float cornerRadius, Detail detail = Detail::Full);
   // The shared unit mesh for a primitive at those proportions; nullptr for Custom.
   // Made on first use, then reused.
   static std::shared_ptr<const Mesh> Get(Shape::Primitive primitive, Vec3 size = Vec3(1.0f),

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "platform/core/Component.h"
-#include "platform/render/Material.h"
 #include "platform/core/Math.h"
+#include "platform/render/Material.h"
 
 namespace fl {
 
@@ -20,10 +20,10 @@ class Shape : public Component {
   // Size in local units: box/rounded box extents; sphere diameter in x; capsule and
   // cylinder diameter in x and height in y; cone base diameter x and height y; plane x by z.
   Vec3 size{1.0f};
-  float cornerRadius = 0.1f;            // rounded box only
+  float cornerRadius = 0.1f;  // rounded box only
   Material material;
-  std::shared_ptr<const Mesh> mesh;     // Custom only
-  bool castsShadow = true;              // a blob shadow on the ground under it
+  std::shared_ptr<const Mesh> mesh;  // Custom only
+  bool castsShadow = true;           // a blob shadow on the ground under it
 };
 
 // The primitive called `name` ("Box", "RoundedBox", "Sphere", "Capsule", "Cylinder", "Cone",

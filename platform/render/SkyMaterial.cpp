@@ -21,8 +21,7 @@ namespace {
 const SkyMaterial* FindActive(const SceneObject& object) {
   if (!object.ActiveInHierarchy()) return nullptr;
   for (const auto& c : object.Components())
-    if (const auto* sky = dynamic_cast<const SkyMaterial*>(c.get()); sky && sky->IsActive())
-      return sky;
+    if (const auto* sky = dynamic_cast<const SkyMaterial*>(c.get()); sky && sky->IsActive()) return sky;
   for (const Transform* child : object.GetTransform().Children())
     if (const SkyMaterial* sky = FindActive(child->Owner())) return sky;
   return nullptr;

@@ -1,15 +1,15 @@
 #include "platform/services/JsonLinesSink.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "platform/core/Log.h"
 #include "platform/content/Storage.h"
+#include "platform/core/Log.h"
 
 namespace fl {
 namespace {
@@ -17,54 +17,57 @@ namespace {
 std::mutex g_appendMutex;
 
 const char* StatusName(ProgressionStatus status) {
-    switch (status) {
-        case ProgressionStatus::Start: return "Start";
-        case ProgressionStatus::Complete: return "Complete";
-        case ProgressionStatus::Fail: return "Fail";
-    }
-    return "Unknown";
+  switch (status) {
+    case ProgressionStatus::Start:
+      return "Start";
+    case ProgressionStatus::Complete:
+      return "Complete";
+    case ProgressionStatus::Fail:
+      return "Fail";
+  }
+  return "Unknown";
 }
 
 nlohmann::ordered_json ToJson(const FieldMap& fields) {
-    auto object = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : fields) {
-        if (const int* i = std::get_if<int>(&value))
-            object[key] = *i;
-        else if (const std::string* s = std::get_if<std::string>(&value))
-            object[key] = *s;
-        else
-            object[key] = nullptr;
-    }
-    return object;
+  auto object = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : fields) {
+    if (const int* i = std::get_if<int>(&value))
+      object[key] = *i;
+    else if (const std::string* s = std::get_if<std::string>(&value))
+      object[key] = *s;
+    else
+      object[key] = nullptr;
+  }
+  return object;
 }
 
 // Appends the whole line or reports why not.
 bool AppendLine(const std::filesystem::path& file, const std::string& line, std::string* error) {
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *error = "open: " + std::string(std::strerror(errno));
-        return false;
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *error = "open: " + std::string(std::strerror(errno));
+    return false;
+  }
+  const char* data = line.data();
+  std::size_t left = line.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = "write: " + std::string(n < 0 ? std::strerror(errno) : "nothing written");
+      ::close(fd);
+      return false;
     }
-    const char* data = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            *error = "write: " + std::string(n < 0 ? std::strerror(errno) : "nothing written");
-            ::close(fd);
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        *error = "close: " + std::string(std::strerror(errno));
-        return false;
-    }
-    return true;
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    *error = "close: " + std::string(std::strerror(errno));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -72,71 +75,72 @@ bool AppendLine(const std::filesystem::path& file, const std::string& line, std:
 JsonLinesSink::JsonLinesSink(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::filesystem::path JsonLinesSink::File() const {
-    if (!file_.empty()) return file_;
-    std::filesystem::path folder = Storage::DataFolder();
-    return folder.empty() ? std::filesystem::path() : folder / "analytics.jsonl";
+  if (!file_.empty()) return file_;
+  std::filesystem::path folder = Storage::DataFolder();
+  return folder.empty() ? std::filesystem::path() : folder / "analytics.jsonl";
 }
 
 void JsonLinesSink::Append(const nlohmann::ordered_json& line) {
-    std::filesystem::path file = File();
-    std::string error;
-    bool ok = false;
-    if (file.empty()) {
-        error = "no data folder";
-    } else {
-        std::lock_guard lock(g_appendMutex);
-        // Replacing bad UTF-8 keeps a stray byte in a name from failing the whole line.
-        ok = AppendLine(file, line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n", &error);
-    }
-    if (ok) {
-        warned_ = false;
-    } else if (!warned_) {
-        warned_ = true;
-        Log::Warning("analytics events are not being saved to " + file.string() + " (" + error + ")");
-    }
+  std::filesystem::path file = File();
+  std::string error;
+  bool ok = false;
+  if (file.empty()) {
+    error = "no data folder";
+  } else {
+    std::lock_guard lock(g_appendMutex);
+    // Replacing bad UTF-8 keeps a stray byte in a name from failing the whole line.
+    ok = AppendLine(file, line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n",
+                    &error);
+  }
+  if (ok) {
+    warned_ = false;
+  } else if (!warned_) {
+    warned_ = true;
+    Log::Warning("analytics events are not being saved to " + file.string() + " (" + error + ")");
+  }
 }
 
 void JsonLinesSink::Initialize() {
-    nlohmann::ordered_json line;
-    line["service"] = "analytics";
-    line["call"] = "initialize";
-    Append(line);
+  nlohmann::ordered_json line;
+  line["service"] = "analytics";
+  line["call"] = "initialize";
+  Append(line);
 }
 
 void JsonLinesSink::ProgressionEvent(ProgressionStatus status, std::string_view name) {
-    nlohmann::ordered_json line;
-    line["service"] = "analytics";
-    line["call"] = "progression";
-    line["status"] = StatusName(status);
-    line["name"] = std::string(name);
-    Append(line);
+  nlohmann::ordered_json line;
+  line["service"] = "analytics";
+  line["call"] = "progression";
+  line["status"] = StatusName(status);
+  line["name"] = std::string(name);
+  Append(line);
 }
 
 void JsonLinesSink::DesignEvent(std::string_view name, const FieldMap& fields) {
-    nlohmann::ordered_json line;
-    line["service"] = "analytics";
-    line["call"] = "design";
-    line["name"] = std::string(name);
-    line["fields"] = ToJson(fields);
-    Append(line);
+  nlohmann::ordered_json line;
+  line["service"] = "analytics";
+  line["call"] = "design";
+  line["name"] = std::string(name);
+  line["fields"] = ToJson(fields);
+  Append(line);
 }
 
 void JsonLinesSink::Initialize(std::string_view appId, std::string_view locale) {
-    nlohmann::ordered_json line;
-    line["service"] = "appEvents";
-    line["call"] = "initialize";
-    line["appId"] = std::string(appId);
-    line["locale"] = std::string(locale);
-    Append(line);
+  nlohmann::ordered_json line;
+  line["service"] = "appEvents";
+  line["call"] = "initialize";
+  line["appId"] = std::string(appId);
+  line["locale"] = std::string(locale);
+  Append(line);
 }
 
 void JsonLinesSink::AppEvent(std::string_view name, const FieldMap& params) {
-    nlohmann::ordered_json line;
-    line["service"] = "appEvents";
-    line["call"] = "event";
-    line["name"] = std::string(name);
-    line["params"] = ToJson(params);
-    Append(line);
+  nlohmann::ordered_json line;
+  line["service"] = "appEvents";
+  line["call"] = "event";
+  line["name"] = std::string(name);
+  line["params"] = ToJson(params);
+  Append(line);
 }
 
 }  // namespace fl

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <filesystem>
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "platform/services/AnalyticsService.h"
 #include "platform/services/AppEventService.h"
@@ -13,25 +12,25 @@ namespace fl {
 // The default analytics and app-event destination: appends one JSON object per call to
 // analytics.jsonl in the data folder, fields in the order they were given.
 class JsonLinesSink : public AnalyticsService, public AppEventService {
-public:
-    // An empty file means <data folder>/analytics.jsonl, looked up at each call.
-    explicit JsonLinesSink(std::filesystem::path file = {});
+ public:
+  // An empty file means <data folder>/analytics.jsonl, looked up at each call.
+  explicit JsonLinesSink(std::filesystem::path file = {});
 
-    void Initialize() override;
-    void ProgressionEvent(ProgressionStatus status, std::string_view name) override;
-    void DesignEvent(std::string_view name, const FieldMap& fields) override;
+  void Initialize() override;
+  void ProgressionEvent(ProgressionStatus status, std::string_view name) override;
+  void DesignEvent(std::string_view name, const FieldMap& fields) override;
 
-    void Initialize(std::string_view appId, std::string_view locale) override;
-    void AppEvent(std::string_view name, const FieldMap& params) override;
+  void Initialize(std::string_view appId, std::string_view locale) override;
+  void AppEvent(std::string_view name, const FieldMap& params) override;
 
-    std::filesystem::path File() const;
+  std::filesystem::path File() const;
 
-private:
-    void Append(const nlohmann::ordered_json& line);
+ private:
+  void Append(const nlohmann::ordered_json& line);
 
-    std::filesystem::path file_;
-    // Set after a failed write so a broken disk gives one warning, not one per event.
-    bool warned_ = false;
+  std::filesystem::path file_;
+  // Set after a failed write so a broken disk gives one warning, not one per event.
+  bool warned_ = false;
 };
 
 }  // namespace fl

@@ -8,14 +8,14 @@ namespace fl {
 
 // Remembers each pulse kind asked for so tests can check the game's haptic feedback.
 class RecordingHaptics : public HapticsDevice {
-public:
-    explicit RecordingHaptics(bool available = true) : available(available) {}
+ public:
+  explicit RecordingHaptics(bool available = true) : available(available) {}
 
-    void Pulse(int kind) override;
-    bool Available() const override;
+  void Pulse(int kind) override;
+  bool Available() const override;
 
-    std::vector<int> pulses;
-    bool available;
+  std::vector<int> pulses;
+  bool available;
 };
 
 }  // namespace fl

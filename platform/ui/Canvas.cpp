@@ -1,8 +1,8 @@
 #include "platform/ui/Canvas.h"
 
-#include "platform/ui/CanvasScaler.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/ui/CanvasScaler.h"
 #include "platform/ui/UiRect.h"
 
 namespace fl {

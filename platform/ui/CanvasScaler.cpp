@@ -37,8 +37,7 @@ void CanvasScaler::SetConstantScale(float scale) {
 
 float CanvasScaler::ScaleFor(int screenWidth, int screenHeight) const {
   if (mode_ == ScaleMode::ConstantPixelSize) return constantScale_;
-  if (screenWidth <= 0 || screenHeight <= 0 || !(reference_.x > 0.0f) || !(reference_.y > 0.0f))
-    return 1.0f;
+  if (screenWidth <= 0 || screenHeight <= 0 || !(reference_.x > 0.0f) || !(reference_.y > 0.0f)) return 1.0f;
   const float byWidth = std::log2(static_cast<float>(screenWidth) / reference_.x);
   const float byHeight = std::log2(static_cast<float>(screenHeight) / reference_.y);
   return std::exp2(byWidth + (byHeight - byWidth) * match_);

@@ -6,8 +6,8 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
-#include "platform/core/Log.h"
 #include "platform/content/Storage.h"
+#include "platform/core/Log.h"
 
 namespace fl {
 
@@ -36,8 +36,10 @@ struct Font::Impl {
     int advance = 0, bearing = 0;
     stbtt_GetCodepointHMetrics(&info, static_cast<int>(cp), &advance, &bearing);
     const float a = static_cast<float>(advance);
-    if (cp < ascii.size()) ascii[cp] = a;
-    else others.emplace(cp, a);
+    if (cp < ascii.size())
+      ascii[cp] = a;
+    else
+      others.emplace(cp, a);
     return a;
   }
 };
@@ -155,8 +157,7 @@ char32_t Font::NextCodepoint(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-void Font::Layout(std::string_view text, int pixelSize, float maxWidth, bool wrap,
-                  std::vector<Line>& out) {
+void Font::Layout(std::string_view text, int pixelSize, float maxWidth, bool wrap, std::vector<Line>& out) {
   out.clear();
   const bool bounded = wrap && maxWidth > 0.0f;
   std::size_t lineStart = 0;

@@ -1,8 +1,7 @@
 #include "platform/ui/PointerHandler.h"
 
-#include "platform/ui/UiSystem.h"
-
 #include "platform/core/Engine.h"
+#include "platform/ui/UiSystem.h"
 
 namespace fl {
 

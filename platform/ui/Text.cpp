@@ -86,7 +86,8 @@ void Text::EnsureLayout() const {
   int size = fontSize_;
   if (bestFit_) {
     size = minSize_;
-    if (rect == nullptr) size = maxSize_;
+    if (rect == nullptr)
+      size = maxSize_;
     else {
       // A small tolerance keeps a text that fits exactly from dropping a size to rounding.
       constexpr float kSlack = 0.01f;
@@ -108,15 +109,19 @@ void Text::EnsureLayout() const {
   const int row = static_cast<int>(alignment_) / 3;     // 0 upper, 1 middle, 2 lower
   const float blockHeight = cache_.block.y;
   float top = r.height;
-  if (row == 1) top = (r.height + blockHeight) * 0.5f;
-  else if (row == 2) top = blockHeight;
+  if (row == 1)
+    top = (r.height + blockHeight) * 0.5f;
+  else if (row == 2)
+    top = blockHeight;
   const float step = font.LineHeight(size) * lineSpacing_;
   float baseline = top - font.Ascent(size);
   lines_.clear();
   for (const Font::Line& l : scratch_) {
     float x = 0.0f;
-    if (column == 1) x = (r.width - l.width) * 0.5f;
-    else if (column == 2) x = r.width - l.width;
+    if (column == 1)
+      x = (r.width - l.width) * 0.5f;
+    else if (column == 2)
+      x = r.width - l.width;
     lines_.push_back({l.begin, l.length, l.width, Vec2{x, baseline}});
     baseline -= step;
   }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Font.h"
 #include "platform/core/Math.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/UiElement.h"
 
 namespace fl {
@@ -20,9 +20,15 @@ namespace fl {
 class Text : public UiElement {
  public:
   enum class Alignment {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
   };
   // A laid-out line: bytes [begin, begin + length) of the string, its width, and the left end
   // of its baseline in canvas units relative to the rectangle's lower-left corner.

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/render/Camera.h"
-#include "platform/ui/Canvas.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
 
 namespace fl {
 
@@ -161,8 +161,8 @@ std::array<Vec2, 4> UiRect::CanvasCorners() const {
   Resolve();
   const Rect& r = cache_.rect;
   const glm::mat3& m = cache_.matrix;
-  return {Apply(m, {r.x, r.y}), Apply(m, {r.x + r.width, r.y}),
-          Apply(m, {r.x + r.width, r.y + r.height}), Apply(m, {r.x, r.y + r.height})};
+  return {Apply(m, {r.x, r.y}), Apply(m, {r.x + r.width, r.y}), Apply(m, {r.x + r.width, r.y + r.height}),
+          Apply(m, {r.x, r.y + r.height})};
 }
 
 namespace {

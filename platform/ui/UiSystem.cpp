@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/Canvas.h"
 #include "platform/core/Engine.h"
-#include "platform/ui/PointerHandler.h"
 #include "platform/core/SceneObject.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/PointerHandler.h"
 #include "platform/ui/UiElement.h"
 #include "platform/ui/UiRect.h"
 

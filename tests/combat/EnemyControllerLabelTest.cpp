@@ -11,14 +11,14 @@
 #include "combat/EnemyController.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/CharacterBody.h"
-#include "platform/core/Engine.h"
+#include "platform/anim/Skeleton.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/content/Resources.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Rotation.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/render/Shape.h"
-#include "platform/anim/Skeleton.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ float HeadTopInWorld(const fl::Skeleton& skeleton) {
     const fl::Mat4& m = shape->GetTransform().LocalToWorld();
     for (int corner = 0; corner < 8; ++corner) {
       const fl::Vec3 half = 0.5f * shape->size;
-      const fl::Vec4 p(corner & 1 ? half.x : -half.x, corner & 2 ? half.y : -half.y, corner & 4 ? half.z : -half.z, 1.0f);
+      const fl::Vec4 p(corner & 1 ? half.x : -half.x, corner & 2 ? half.y : -half.y,
+                       corner & 4 ? half.z : -half.z, 1.0f);
       top = std::max(top, (m * p).y);
     }
   }
@@ -42,7 +43,8 @@ float HeadTopInWorld(const fl::Skeleton& skeleton) {
 class EnemyControllerLabelTest : public ::testing::Test {
  protected:
   // An enemy like the game's templates build it: bodies under the root, a label at one height.
-  EnemyController& BuildEnemy(const std::vector<std::string>& normal, const std::vector<std::string>& bosses) {
+  EnemyController& BuildEnemy(const std::vector<std::string>& normal,
+                              const std::vector<std::string>& bosses) {
     fl::Scene& scene = engine.CurrentScene();
     fl::SceneObject& root = scene.CreateObject("Enemy");
     auto& enemy = root.AddComponent<EnemyController>();
@@ -52,7 +54,8 @@ class EnemyControllerLabelTest : public ::testing::Test {
       EXPECT_TRUE(json.has_value()) << error;
       const auto body = fl::CharacterBody::FromJson(json.value_or(nlohmann::json::object()), name, &error);
       EXPECT_TRUE(body.has_value()) << error;
-      fl::Skeleton& skeleton = fl::BuildCharacter(scene, &root.GetTransform(), body.value_or(fl::CharacterBody{}));
+      fl::Skeleton& skeleton =
+          fl::BuildCharacter(scene, &root.GetTransform(), body.value_or(fl::CharacterBody{}));
       skeleton.Owner().AddComponent<fl::Animator>();
       skeleton.Owner().SetActive(false);
       skeletons[&skeleton.Owner()] = &skeleton;
@@ -76,7 +79,7 @@ TEST_F(EnemyControllerLabelTest, TheLabelClearsTheHeadOfEveryBodyTheSameWay) {
     const char* body;
     bool boss;
   };
-  const std::vector<Case> cases = {{"Thug", false},  {"Boxer", false},    {"Biker", false},  {"Punk", false},
+  const std::vector<Case> cases = {{"Thug", false},    {"Boxer", false},   {"Biker", false}, {"Punk", false},
                                    {"Bruiser", false}, {"Champion", true}, {"Warlord", true}};
   std::vector<float> gaps;
   for (const Case& c : cases) {
@@ -112,8 +115,15 @@ TEST_F(EnemyControllerLabelTest, ABodyWithoutAHeadPartKeepsTheBuiltHeight) {
   fl::SceneObject& root = scene.CreateObject("Enemy");
   auto& enemy = root.AddComponent<EnemyController>();
   fl::CharacterBody headless;
-  headless.parts.push_back({"Torso", fl::HumanBone::Chest, fl::Shape::Primitive::Box, fl::Vec3(0.4f), fl::Vec3(0.0f),
-                            fl::Vec3(0.0f), {}, 0.05f, true});
+  headless.parts.push_back({"Torso",
+                            fl::HumanBone::Chest,
+                            fl::Shape::Primitive::Box,
+                            fl::Vec3(0.4f),
+                            fl::Vec3(0.0f),
+                            fl::Vec3(0.0f),
+                            {},
+                            0.05f,
+                            true});
   fl::Skeleton& skeleton = fl::BuildCharacter(scene, &root.GetTransform(), headless);
   skeleton.Owner().AddComponent<fl::Animator>();
   enemy.normalMeshes.push_back(&skeleton.Owner());

@@ -3,34 +3,36 @@
 
 #include "combat/EnemyController.h"
 #include "combat/EnemyManager.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Templates.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 
 namespace {
 
 class EnemyQueueContentTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    fl::Templates::Register("Test Bodiless Enemy", [](fl::Scene& s, fl::Transform* parent) -> fl::SceneObject& {
-      fl::SceneObject& root = s.CreateObject("Test Bodiless Enemy", parent);
-      root.AddComponent<EnemyController>();
-      return root;
-    });
-    fl::Templates::Register("Test Ordinary Only", [](fl::Scene& s, fl::Transform* parent) -> fl::SceneObject& {
-      fl::SceneObject& root = s.CreateObject("Test Ordinary Only", parent);
-      auto& enemy = root.AddComponent<EnemyController>();
-      for (const char* name : {"Body A", "Body B"}) {
-        fl::SceneObject& body = s.CreateObject(name, &root.GetTransform());
-        body.SetActive(false);
-        enemy.normalMeshes.push_back(&body);
-      }
-      return root;
-    });
+    fl::Templates::Register("Test Bodiless Enemy",
+                            [](fl::Scene& s, fl::Transform* parent) -> fl::SceneObject& {
+                              fl::SceneObject& root = s.CreateObject("Test Bodiless Enemy", parent);
+                              root.AddComponent<EnemyController>();
+                              return root;
+                            });
+    fl::Templates::Register("Test Ordinary Only",
+                            [](fl::Scene& s, fl::Transform* parent) -> fl::SceneObject& {
+                              fl::SceneObject& root = s.CreateObject("Test Ordinary Only", parent);
+                              auto& enemy = root.AddComponent<EnemyController>();
+                              for (const char* name : {"Body A", "Body B"}) {
+                                fl::SceneObject& body = s.CreateObject(name, &root.GetTransform());
+                                body.SetActive(false);
+                                enemy.normalMeshes.push_back(&body);
+                              }
+                              return root;
+                            });
     fl::Templates::Register("Test Not An Enemy", [](fl::Scene& s, fl::Transform* parent) -> fl::SceneObject& {
       return s.CreateObject("Test Not An Enemy", parent);
     });

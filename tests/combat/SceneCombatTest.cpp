@@ -267,7 +267,8 @@ class SceneCombatLabelTest : public SceneCombatTest, public ::testing::WithParam
 TEST_P(SceneCombatLabelTest, EnemiesOfALevelAreRankedFromItsLastEnemy) {
   SetLevel(2, 10.0f);  // indices 21 to 30
   EnemyController& enemy = *Enemy();
-  enemy.ActivateEnemy(100.0f, 10.0f, 2.0f, GetParam().index, fl::Vec3(0.25f, 0.0f, 12.0f), fl::Quat(1, 0, 0, 0));
+  enemy.ActivateEnemy(100.0f, 10.0f, 2.0f, GetParam().index, fl::Vec3(0.25f, 0.0f, 12.0f),
+                      fl::Quat(1, 0, 0, 0));
   ASSERT_NE(enemy.indexText, nullptr);
   EXPECT_EQ(enemy.indexText->String(), GetParam().label);
 }
@@ -378,7 +379,8 @@ TEST_F(SceneCombatTest, BeatingTheFirstEnemyAdvancesTheIndexAndSendsTheFighterOn
 TEST_F(SceneCombatTest, BeatingTheLevelsLastEnemyWinsAndTheFighterStaysPut) {
   StartLevel();
   Player().SetImmortal();
-  const int last = GlobalSettings::scr->GetPreviousMaxEnemyNumber() + GlobalSettings::scr->GetMaxEnemyNumber();
+  const int last =
+      GlobalSettings::scr->GetPreviousMaxEnemyNumber() + GlobalSettings::scr->GetMaxEnemyNumber();
   SA::SaveData->enemyIndex = last;
   EnemyController* beaten = Enemy();
   const fl::Vec3 before = Player().GetTransform().Position();
@@ -411,7 +413,8 @@ TEST_F(SceneCombatTest, TheRigFollowsAFighterThatTurnsGraduallyAndTakesItsAngleA
   const fl::Vec3 start = rig.GetTransform().Position();
   game.RunFrames(1);
   const fl::Vec3 o = rig.followOffset;
-  const fl::Vec3 goal = fighter.Position() + o.x * fighter.Right() + o.y * fighter.Up() + o.z * fighter.Forward();
+  const fl::Vec3 goal =
+      fighter.Position() + o.x * fighter.Right() + o.y * fighter.Up() + o.z * fighter.Forward();
   EXPECT_LT(glm::distance(rig.GoalPosition(), goal), 1e-4f);
   const fl::Vec3 now = rig.GetTransform().Position();
   // One frame covers smoothing x dt of the way.

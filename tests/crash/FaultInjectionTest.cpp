@@ -1,31 +1,31 @@
 // Storage faults at every step of a save, in the running game: the old file survives and
 // decodes, one error is logged, the game plays on, and the next good save catches up.
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "framework/PanelManager.h"
 #include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "framework/SaveFile.h"
-#include "framework/PanelManager.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Screen.h"
 #include "platform/content/Storage.h"
 #include "platform/content/StorageFaults.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Screen.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/GameHarness.h"
 
 namespace {
 
+using fl::StorageStep;
+using fl::test::GameHarness;
 using StandardAssets::SA;
 using StandardAssets::SaveData;
 using StandardAssets::SaveFile;
-using fl::StorageStep;
-using fl::test::GameHarness;
 using Bytes = std::vector<std::uint8_t>;
 
 // Fails one step of every replace with one errno while it is on.
@@ -52,20 +52,29 @@ struct FaultCase {
 
 const char* StepName(StorageStep step) {
   switch (step) {
-    case StorageStep::Open: return "Open";
-    case StorageStep::Write: return "Write";
-    case StorageStep::Flush: return "Flush";
-    case StorageStep::Rename: return "Rename";
-    case StorageStep::FolderFlush: return "FolderFlush";
+    case StorageStep::Open:
+      return "Open";
+    case StorageStep::Write:
+      return "Write";
+    case StorageStep::Flush:
+      return "Flush";
+    case StorageStep::Rename:
+      return "Rename";
+    case StorageStep::FolderFlush:
+      return "FolderFlush";
   }
   return "?";
 }
 const char* ErrName(int err) {
   switch (err) {
-    case ENOSPC: return "ENOSPC";
-    case EIO: return "EIO";
-    case EROFS: return "EROFS";
-    case EACCES: return "EACCES";
+    case ENOSPC:
+      return "ENOSPC";
+    case EIO:
+      return "EIO";
+    case EROFS:
+      return "EROFS";
+    case EACCES:
+      return "EACCES";
   }
   return "errno";
 }
@@ -73,13 +82,15 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << StepName(c.step) << 
 
 std::vector<FaultCase> AllFaults() {
   std::vector<FaultCase> cases;
-  for (StorageStep step :
-       {StorageStep::Open, StorageStep::Write, StorageStep::Flush, StorageStep::Rename, StorageStep::FolderFlush})
+  for (StorageStep step : {StorageStep::Open, StorageStep::Write, StorageStep::Flush, StorageStep::Rename,
+                           StorageStep::FolderFlush})
     for (int err : {ENOSPC, EIO, EROFS, EACCES}) cases.push_back({step, err});
   return cases;
 }
 
-std::optional<Bytes> ReadSave(GameHarness& game) { return fl::Storage::ReadAll(game.DataFolder() / "save.data"); }
+std::optional<Bytes> ReadSave(GameHarness& game) {
+  return fl::Storage::ReadAll(game.DataFolder() / "save.data");
+}
 
 std::optional<SaveData> Decoded(const std::optional<Bytes>& bytes) {
   if (!bytes) return std::nullopt;

@@ -1,21 +1,20 @@
 // A real full disk: a tiny in-memory file system, filled up, under the save file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "framework/SaveFile.h"
-#include "platform/core/LogCapture.h"
 #include "platform/content/Storage.h"
+#include "platform/core/LogCapture.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/GameHarness.h"
 
@@ -82,7 +81,8 @@ TEST_F(CrashFullDisk, SaveFailsOnceKeepsTheOldFileAndWorksAgainWhenThereIsRoom) 
   EXPECT_EQ(ReadSave(mountPoint.Path()), before);
   ASSERT_EQ(log.Count(fl::LogLevel::Error), 1);
   EXPECT_TRUE(log.Contains(std::strerror(ENOSPC)));
-  EXPECT_EQ(fl::test::TempFolder::EntriesOf(mountPoint.Path()), (std::vector<std::string>{"filler", "save.data"}));
+  EXPECT_EQ(fl::test::TempFolder::EntriesOf(mountPoint.Path()),
+            (std::vector<std::string>{"filler", "save.data"}));
 
   fs::remove(filler);
   SA::Save();

@@ -1,13 +1,13 @@
 // Every input a fuzzing harness once crashed on, kept under fuzz/regressions/<harness>/ and
 // replayed through the same harness code; a crash here is a regression.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fuzz/FuzzTargets.h"
 
@@ -30,7 +30,8 @@ TEST_P(CrashFuzzRegression, EveryKeptInputRunsCleanly) {
     if (!e.is_regular_file() || e.path().filename().string().front() == '.') continue;
     SCOPED_TRACE(e.path().filename().string());
     std::ifstream in(e.path(), std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
     GetParam().run(bytes.data(), bytes.size());
   }
 }
@@ -39,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Harnesses, CrashFuzzRegression,
                          testing::Values(Harness{"SaveReader", fl::fuzz::SaveReader},
                                          Harness{"ContentLoader", fl::fuzz::ContentLoader},
                                          Harness{"SceneContent", fl::fuzz::SceneContent}),
-                         [](const testing::TestParamInfo<Harness>& info) { return "Kept" + std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Harness>& info) {
+                           return "Kept" + std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -1,6 +1,11 @@
 // The headless autoplay killed with SIGKILL at many seeded moments, most of them inside a
 // save (FISTLINE_SAVE_PAUSE_US makes every save step wait and log what it writes): after
 // each kill the save file holds the last completed record or the one being written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -12,12 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "framework/SaveFile.h"
 #include "platform/content/Storage.h"

@@ -1,8 +1,8 @@
 // What a long headless run keeps must stay bounded: the soak checks the whole game, this the
 // parts found growing.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/RecordingAudioOutput.h"

@@ -1,13 +1,12 @@
 // Temporary files that a killed save leaves next to the save file are cleared at the next start.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "framework/SA.h"
 #include "framework/SaveData.h"

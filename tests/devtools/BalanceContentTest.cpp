@@ -1,18 +1,18 @@
 // The balance content: rules the curves must keep for the game to stay playable, and the
 // balance target that a fighter who buys nothing starts losing within the first five levels.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include "devtools/BalanceRun.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/content/Curve.h"
 #include "platform/content/Resources.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "progression/GlobalSettings.h"
 #include "tests/platform/TempFolder.h"
 
@@ -78,7 +78,8 @@ class ContentWithoutUpgrades {
     const std::filesystem::path file = folder_.Path() / "Progression.json";
     nlohmann::json progression = nlohmann::json::parse(std::ifstream(file));
     for (const char* button : {"Health", "Power", "Income"})
-      progression["upgrades"][button]["costsCurve"] = nlohmann::json::array({nlohmann::json::array({0, 1.0e9})});
+      progression["upgrades"][button]["costsCurve"] =
+          nlohmann::json::array({nlohmann::json::array({0, 1.0e9})});
     std::ofstream(file) << progression.dump(2);
     fl::Resources::SetContentFolder(folder_.Path());
   }

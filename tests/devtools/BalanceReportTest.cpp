@@ -1,5 +1,6 @@
 // The balance report: its figures from level records, the HTML page, and short headless runs
 // of the real game with the automatic player.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -11,13 +12,11 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "devtools/BalanceReport.h"
 #include "devtools/BalanceRun.h"
 #include "framework/SA.h"
-#include "platform/content/Storage.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/content/Storage.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/ProgramRun.h"
 
@@ -94,26 +93,66 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SummaryCase{"NoLoss", 3, {}, false, 3, 0, 0, 0, 0, std::nullopt, std::nullopt, std::nullopt},
         // Ten levels of 60 s plus six lost attempts (levels 4, 7, 9); ten 10 s menus on top.
-        SummaryCase{"LossesBeforeLevel10", 12, {{4, 1}, {7, 3}, {9, 2}}, false, 12, 4, 3, 7, 3, 960.0, 1060.0,
+        SummaryCase{"LossesBeforeLevel10",
+                    12,
+                    {{4, 1}, {7, 3}, {9, 2}},
+                    false,
+                    12,
+                    4,
+                    3,
+                    7,
+                    3,
+                    960.0,
+                    1060.0,
                     std::nullopt},
         // The earlier of two equal streaks is the one named.
-        SummaryCase{"EqualStreaks", 5, {{2, 2}, {4, 2}}, false, 5, 2, 2, 2, 2, std::nullopt, std::nullopt,
+        SummaryCase{"EqualStreaks",
+                    5,
+                    {{2, 2}, {4, 2}},
+                    false,
+                    5,
+                    2,
+                    2,
+                    2,
+                    2,
+                    std::nullopt,
+                    std::nullopt,
                     std::nullopt},
         // The longest streak after level 30 does not count for the first thirty.
-        SummaryCase{"StreakAfterLevel30", 31, {{12, 2}, {14, 2}, {31, 5}}, false, 31, 12, 5, 31, 2, 600.0, 700.0,
+        SummaryCase{"StreakAfterLevel30",
+                    31,
+                    {{12, 2}, {14, 2}, {31, 5}},
+                    false,
+                    31,
+                    12,
+                    5,
+                    31,
+                    2,
+                    600.0,
+                    700.0,
                     2040.0},
         // A run that stopped at level 10 with four losses there has not reached level 10.
-        SummaryCase{"StoppedAtLevel10", 10, {{10, 4}}, true, 9, 10, 4, 10, 4, std::nullopt, std::nullopt,
+        SummaryCase{"StoppedAtLevel10",
+                    10,
+                    {{10, 4}},
+                    true,
+                    9,
+                    10,
+                    4,
+                    10,
+                    4,
+                    std::nullopt,
+                    std::nullopt,
                     std::nullopt}),
     [](const ::testing::TestParamInfo<SummaryCase>& info) { return info.param.name; });
 
 TEST(BalanceSummaryText, NamesTheFigures) {
   const BalanceRateResult run = MakeRun(12, {{4, 1}, {7, 3}});
   const std::string text = BalanceSummaryParagraph(run, SummarizeBalance(run));
-  for (const char* part : {"won 12 of 12 levels with 4 losses", "Level 1 was won in 1 min 00 s",
-                           "first loss came at level 4", "longest losing streak was 3 in a row (level 7)",
-                           "Level 10 was won after 14 min 00 s of fighting (15 min 40 s with menus",
-                           "Level 30 was not reached"})
+  for (const char* part :
+       {"won 12 of 12 levels with 4 losses", "Level 1 was won in 1 min 00 s", "first loss came at level 4",
+        "longest losing streak was 3 in a row (level 7)",
+        "Level 10 was won after 14 min 00 s of fighting (15 min 40 s with menus", "Level 30 was not reached"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
 
   BalanceRateResult clean = MakeRun(2, {});
@@ -125,8 +164,8 @@ TEST(BalanceSummaryText, NamesTheFigures) {
 
 TEST(BalanceSummaryText, DurationsRead) {
   const std::vector<std::pair<double, const char*>> cases = {
-      {0.0, "0.0 s"},          {25.54, "25.5 s"},         {59.96, "1 min 00 s"}, {65.0, "1 min 05 s"},
-      {3599.6, "1 h 00 min"},  {3725.0, "1 h 02 min"},    {-1.0, "–"},           {std::nan(""), "–"},
+      {0.0, "0.0 s"},         {25.54, "25.5 s"},      {59.96, "1 min 00 s"}, {65.0, "1 min 05 s"},
+      {3599.6, "1 h 00 min"}, {3725.0, "1 h 02 min"}, {-1.0, "–"},           {std::nan(""), "–"},
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatBalanceDuration(seconds), text) << seconds;
 }
@@ -143,14 +182,16 @@ TEST(BalanceSummaryText, DurationsRead) {
     if (tag.empty() || tag[0] == '!') continue;
     if (tag.back() == '/') continue;
     const bool closing = tag[0] == '/';
-    const std::string name = tag.substr(closing ? 1 : 0, tag.find_first_of(" \n", closing ? 1 : 0) - (closing ? 1 : 0));
+    const std::string name =
+        tag.substr(closing ? 1 : 0, tag.find_first_of(" \n", closing ? 1 : 0) - (closing ? 1 : 0));
     if (name == "meta" || name == "br") continue;
     if (!closing) {
       open.push_back(name);
       continue;
     }
     if (open.empty() || open.back() != name)
-      return ::testing::AssertionFailure() << "</" << name << "> closes <" << (open.empty() ? "" : open.back()) << ">";
+      return ::testing::AssertionFailure()
+             << "</" << name << "> closes <" << (open.empty() ? "" : open.back()) << ">";
     open.pop_back();
   }
   if (!open.empty()) return ::testing::AssertionFailure() << "<" << open.back() << "> is never closed";
@@ -342,7 +383,9 @@ TEST(SceneBalanceProgram, UsageErrorsAndAOneLevelReport) {
   fl::test::TempFolder folder;
   const std::filesystem::path report = folder.Path() / "report.html";
   std::string output;
-  ASSERT_EQ(RunProgram("--headless --balance --levels 1 --tap-rate 3 --report '" + report.string() + "'", &output), 0)
+  ASSERT_EQ(
+      RunProgram("--headless --balance --levels 1 --tap-rate 3 --report '" + report.string() + "'", &output),
+      0)
       << output;
   // Progress while it runs, then the report.
   EXPECT_NE(output.find("3 taps/s: level 1/1 won in"), std::string::npos) << output;

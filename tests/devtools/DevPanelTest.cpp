@@ -9,11 +9,11 @@
 #include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "framework/SettingsData.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
-#include "platform/ui/InputField.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/SceneObject.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/ui/InputField.h"
 #include "tests/support/GameHarness.h"
 
 using namespace StandardAssets;
@@ -58,11 +58,12 @@ TEST_P(ChangeLevelTest, SetsTheSavedLevelOnlyForAWhole32BitNumber) {
 INSTANTIATE_TEST_SUITE_P(Typed, ChangeLevelTest,
                          ::testing::Values(LevelCase{"4", 4}, LevelCase{"-2", -2}, LevelCase{" +12 ", 12},
                                            LevelCase{"2147483647", 2147483647},
-                                           LevelCase{"-2147483648", -2147483647 - 1}, LevelCase{"", std::nullopt},
-                                           LevelCase{"abc", std::nullopt}, LevelCase{"99999999999", std::nullopt},
-                                           LevelCase{"2147483648", std::nullopt}, LevelCase{"4x", std::nullopt},
-                                           LevelCase{"1 2", std::nullopt}, LevelCase{"-", std::nullopt},
-                                           LevelCase{"0x10", std::nullopt}));
+                                           LevelCase{"-2147483648", -2147483647 - 1},
+                                           LevelCase{"", std::nullopt}, LevelCase{"abc", std::nullopt},
+                                           LevelCase{"99999999999", std::nullopt},
+                                           LevelCase{"2147483648", std::nullopt},
+                                           LevelCase{"4x", std::nullopt}, LevelCase{"1 2", std::nullopt},
+                                           LevelCase{"-", std::nullopt}, LevelCase{"0x10", std::nullopt}));
 
 TEST_F(DevPanelTest, ResetReplacesTheRecordWithAFreshOne) {
   SA::SaveData->money = 55.5f;

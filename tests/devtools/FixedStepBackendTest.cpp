@@ -90,8 +90,8 @@ TEST(FixedStepBackend, InputScreenAndQuitComeFromTheRealBackend) {
 
 TEST(FixedStepBackend, AStepThatIsNotAPositiveNumberFallsBackToOneSixtieth) {
   UnevenBackend inner;
-  for (double step : {0.0, -0.02, std::numeric_limits<double>::quiet_NaN(),
-                      std::numeric_limits<double>::infinity()}) {
+  for (double step :
+       {0.0, -0.02, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     SCOPED_TRACE(step);
     EXPECT_DOUBLE_EQ(fl::FixedStepBackend(inner, step).Step(), 1.0 / 60.0);
   }

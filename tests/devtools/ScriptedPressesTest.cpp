@@ -41,10 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, ScriptedPressParse,
     ::testing::Values(PressCase{"60:Settings Button", true, 60, "Settings Button"},
                       PressCase{"1:a:b", true, 1, "a:b"},  // only the first colon separates
-                      PressCase{"Settings Button", false, 0, ""}, PressCase{"60", false, 0, ""}, PressCase{"60:", false, 0, ""},
-                      PressCase{":Start Button", false, 0, ""}, PressCase{"0:Start Button", false, 0, ""},
-                      PressCase{"-5:Start Button", false, 0, ""}, PressCase{"+5:Start Button", false, 0, ""},
-                      PressCase{"1e3:Start Button", false, 0, ""},
+                      PressCase{"Settings Button", false, 0, ""}, PressCase{"60", false, 0, ""},
+                      PressCase{"60:", false, 0, ""}, PressCase{":Start Button", false, 0, ""},
+                      PressCase{"0:Start Button", false, 0, ""}, PressCase{"-5:Start Button", false, 0, ""},
+                      PressCase{"+5:Start Button", false, 0, ""}, PressCase{"1e3:Start Button", false, 0, ""},
                       PressCase{"99999999999999999999:Start Button", false, 0, ""}));
 
 // The game's settings panel, opened and closed again by presses given before it exists.
@@ -56,7 +56,8 @@ TEST(ScenePresses, PressesTheMenuControlsInOrderOnceEachIsShown) {
         tapFrames.push_back(game.Engine().GetClock().FrameCount());
         game.Tap(p);
       },
-      std::vector<ScriptedPresses::Press>{{1, "Settings Button"}, {1, "Settings Back Button"}, {1, "No Such Control"}});
+      std::vector<ScriptedPresses::Press>{
+          {1, "Settings Button"}, {1, "Settings Back Button"}, {1, "No Such Control"}});
   // Frame 1 has come long before the menu is up: the first press waits for its button.
   ASSERT_TRUE(game.RunUntil([&] { return game.CurrentScene().Find("Settings Panel") != nullptr; }, 900));
   ASSERT_GE(tapFrames.size(), 1u);

@@ -2,10 +2,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "framework/FadeScript.h"
 #include "framework/PanelManager.h"
@@ -50,7 +49,8 @@ std::vector<ordered_json> ReadLines(const std::filesystem::path& file) {
 const ordered_json* FindLine(const std::vector<ordered_json>& lines, const std::string& service,
                              const std::string& call, const std::string& name) {
   for (const auto& l : lines)
-    if (l.value("service", "") == service && l.value("call", "") == call && l.value("name", "") == name) return &l;
+    if (l.value("service", "") == service && l.value("call", "") == call && l.value("name", "") == name)
+      return &l;
   return nullptr;
 }
 
@@ -81,7 +81,10 @@ TEST(EndToEndTest, StartWinNextReloadsSceneOneAndRecordsTheLevel) {
   ASSERT_TRUE(CentreOf(game, "Next Button", next));
   game.Tap(next);
   ASSERT_TRUE(game.RunUntil(
-      [&] { return game.InScene(1) && PanelManager::manager && PanelManager::manager != first && SceneOneSettled(); },
+      [&] {
+        return game.InScene(1) && PanelManager::manager && PanelManager::manager != first &&
+               SceneOneSettled();
+      },
       600));
   EXPECT_TRUE(game.CurrentScene().Find("Menu Panel"));
   fl::SceneObject* caption = game.CurrentScene().Find("Level Caption");
@@ -91,7 +94,8 @@ TEST(EndToEndTest, StartWinNextReloadsSceneOneAndRecordsTheLevel) {
 
   // The saved record.
   std::ifstream in(game.DataFolder() / "save.data", std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
   std::string error;
   const auto record = SaveFile::Decode(bytes, &error);
   ASSERT_TRUE(record) << error;

@@ -1,10 +1,10 @@
 // The framework facade in the game scene: starting and ending a level, the result panels
 // on real time, scene reloads and the haptic gate.
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "framework/FadeScript.h"
 #include "framework/PanelManager.h"
@@ -13,20 +13,20 @@
 #include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "framework/SaveFile.h"
+#include "platform/content/Storage.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/content/Storage.h"
 #include "progression/GameManager.h"
 #include "tests/support/GameHarness.h"
 
 namespace {
 
+using fl::test::GameHarness;
 using StandardAssets::FadeScript;
 using StandardAssets::PanelType;
 using StandardAssets::PanelTypeHolder;
 using StandardAssets::SA;
-using fl::test::GameHarness;
 
 constexpr double kFrame = 1.0 / 64.0;
 
@@ -128,13 +128,19 @@ TEST_P(EndGameCases, EndsOnceSavesSendsAndShowsThePanelOnRealTime) {
   // The delay runs on real time: a stopped game clock does not hold it up.
   game.Engine().GetClock().SetTimeScale(0.0f);
   const bool atOnce = c.panel && c.delay == 0.0f;
-  if (c.panel) { EXPECT_EQ(PanelShown(game, *c.panel), atOnce); }
+  if (c.panel) {
+    EXPECT_EQ(PanelShown(game, *c.panel), atOnce);
+  }
   if (!atOnce && c.delay > 0.0f) {
     game.RunSeconds(c.delay - 2 * kFrame);
-    if (c.panel) { EXPECT_FALSE(PanelShown(game, *c.panel)); }
+    if (c.panel) {
+      EXPECT_FALSE(PanelShown(game, *c.panel));
+    }
   }
   game.RunSeconds(3 * kFrame);
-  if (c.panel) { EXPECT_TRUE(PanelShown(game, *c.panel)); }
+  if (c.panel) {
+    EXPECT_TRUE(PanelShown(game, *c.panel));
+  }
   if (!c.panel) {
     EXPECT_FALSE(PanelShown(game, PanelType::win));
     EXPECT_FALSE(PanelShown(game, PanelType::lose));
@@ -143,13 +149,13 @@ TEST_P(EndGameCases, EndsOnceSavesSendsAndShowsThePanelOnRealTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Facade, EndGameCases,
-    ::testing::Values(
-        EndCase{"WinAfterHalfSecond", true, true, 0.5f, false, true, 1, true, PanelType::win},
-        EndCase{"LoseAfterOneSecond", true, false, 1.0f, false, true, 0, true, PanelType::lose},
-        EndCase{"WinAtOnce", true, true, 0.0f, false, true, 1, true, PanelType::win},
-        EndCase{"WinWithoutPanel", true, true, 0.5f, false, false, 1, true, std::nullopt},
-        EndCase{"ForcedWinWithoutLevel", false, true, 0.5f, true, true, 1, true, PanelType::win},
-        EndCase{"IgnoredWithoutLevel", false, true, 0.5f, false, true, 0, false, std::nullopt}),
+    ::testing::Values(EndCase{"WinAfterHalfSecond", true, true, 0.5f, false, true, 1, true, PanelType::win},
+                      EndCase{"LoseAfterOneSecond", true, false, 1.0f, false, true, 0, true, PanelType::lose},
+                      EndCase{"WinAtOnce", true, true, 0.0f, false, true, 1, true, PanelType::win},
+                      EndCase{"WinWithoutPanel", true, true, 0.5f, false, false, 1, true, std::nullopt},
+                      EndCase{"ForcedWinWithoutLevel", false, true, 0.5f, true, true, 1, true,
+                              PanelType::win},
+                      EndCase{"IgnoredWithoutLevel", false, true, 0.5f, false, true, 0, false, std::nullopt}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 TEST(Facade, SecondEndOfTheSameLevelIsIgnored) {

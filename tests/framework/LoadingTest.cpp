@@ -1,8 +1,8 @@
 // Scene loading pieces of scene 0: the fade, the loading bar, the black loading image and
 // the load-operation counter.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "framework/FadeScript.h"
 #include "framework/LoadBlackImage.h"
@@ -11,21 +11,21 @@
 #include "framework/SA.h"
 #include "framework/SettingsData.h"
 #include "platform/core/Engine.h"
-#include "platform/ui/Image.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/ui/Image.h"
 #include "scenes/StartupScene.h"
 #include "tests/support/GameHarness.h"
 
 namespace {
 
+using fl::test::FadeAlpha;
+using fl::test::GameHarness;
 using StandardAssets::FadeScript;
 using StandardAssets::LoadFillBar;
 using StandardAssets::LoadScript;
 using StandardAssets::SA;
 using StandardAssets::SettingsData;
-using fl::test::FadeAlpha;
-using fl::test::GameHarness;
 
 // Scene 0 held by a loading bar for about 1.36 s, with frames of 3/64 s: 0.1875 s (half of
 // the default fade) is exactly four frames.
@@ -129,7 +129,9 @@ TEST(LoadingBar, WithAsyncStaysEmptyUntilSceneOneWaitsThenLogsOnce) {
   // Until the background load waits at 90 %, nothing moves.
   while (LoadScript::GetLoadProgress() < 1.0f && game.Engine().GetClock().RealTime() < 2.0) {
     game.RunFrames(1);
-    if (LoadScript::GetLoadProgress() < 1.0f) { EXPECT_EQ(fill->FillAmount(), 0.0f); }
+    if (LoadScript::GetLoadProgress() < 1.0f) {
+      EXPECT_EQ(fill->FillAmount(), 0.0f);
+    }
   }
   ASSERT_EQ(LoadScript::GetLoadProgress(), 1.0f);
   EXPECT_TRUE(game.InScene(0));

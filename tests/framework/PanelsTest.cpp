@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <glm/geometric.hpp>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <glm/geometric.hpp>
 
 #include "framework/ButtonClick.h"
 #include "framework/GetCurrentLevel.h"
@@ -15,13 +14,13 @@
 #include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "framework/SettingsData.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
-#include "platform/services/RecordingHaptics.h"
 #include "platform/core/SceneObject.h"
+#include "platform/services/RecordingHaptics.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Text.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "progression/GameManager.h"
 #include "tests/support/GameHarness.h"
 
@@ -47,7 +46,8 @@ class PanelsTest : public ::testing::Test {
   void BuildPanels(const std::vector<PanelType>& types) {
     fl::SceneObject& canvas = engine.CurrentScene().CreateObject("Canvas");
     for (PanelType t : types) {
-      fl::SceneObject& panel = engine.CurrentScene().CreateObject(std::string(PanelTypeName(t)), &canvas.GetTransform());
+      fl::SceneObject& panel =
+          engine.CurrentScene().CreateObject(std::string(PanelTypeName(t)), &canvas.GetTransform());
       panel.AddComponent<PanelTypeHolder>(t);
       panel.SetActive(t == PanelType::win || t == PanelType::dev);
       holders.push_back(&panel);
@@ -107,11 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SwitchCase{"Game", {Step(&PanelManager::GamePanel)}, {"game", "level", "coins"}},
         SwitchCase{"Win", {Step(&PanelManager::GamePanel), Step(&PanelManager::WinPanel)}, {"win", "coins"}},
-        SwitchCase{"Lose", {Step(&PanelManager::GamePanel), Step(&PanelManager::LosePanel)}, {"lose", "coins"}},
+        SwitchCase{
+            "Lose", {Step(&PanelManager::GamePanel), Step(&PanelManager::LosePanel)}, {"lose", "coins"}},
         SwitchCase{"Settings", {Step(&PanelManager::SettingsPanel)}, {"settings"}},
         SwitchCase{"Dev", {Step(&PanelManager::DevPanel)}, {"dev"}},
-        SwitchCase{"BackToMenu", {Step(&PanelManager::GamePanel), Step(&PanelManager::WinPanel), Step(&PanelManager::MenuPanel)},
-                   {"menu", "level", "coins"}},
+        SwitchCase{
+            "BackToMenu",
+            {Step(&PanelManager::GamePanel), Step(&PanelManager::WinPanel), Step(&PanelManager::MenuPanel)},
+            {"menu", "level", "coins"}},
         SwitchCase{"HideAll", {Step(&PanelManager::DisableAll)}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -13,16 +13,16 @@
 #include "framework/SA.h"
 #include "framework/ScreenEffectsScaler.h"
 #include "platform/audio/Audio.h"
-#include "platform/core/Engine.h"
-#include "platform/core/LogCapture.h"
-#include "platform/services/RecordingHaptics.h"
-#include "platform/core/SceneObject.h"
-#include "platform/services/Services.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/content/Storage.h"
 #include "platform/content/StorageFaults.h"
+#include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
+#include "platform/core/SceneObject.h"
+#include "platform/services/RecordingHaptics.h"
+#include "platform/services/Services.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "progression/GameManager.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/GameHarness.h"
@@ -92,7 +92,8 @@ TEST_P(PlayerSettingsMalformedTest, GivesTheDefaultsWithOneWarning) {
   ASSERT_EQ(log.Entries().size(), 1u);
   EXPECT_EQ(log.Entries()[0].level, fl::LogLevel::Warning);
   EXPECT_NE(log.Entries()[0].message.find("settings.json"), std::string::npos);
-  EXPECT_NE(log.Entries()[0].message.find(GetParam().mentions), std::string::npos) << log.Entries()[0].message;
+  EXPECT_NE(log.Entries()[0].message.find(GetParam().mentions), std::string::npos)
+      << log.Entries()[0].message;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,7 +256,8 @@ TEST(ScenePlayerSettings, TheSettingsPanelFromTheMenuChangesSavesAndShowsEachSet
   auto* scaler = game.CurrentScene().FindComponent<StandardAssets::ScreenEffectsScaler>();
   ASSERT_NE(scaler, nullptr) << "the main camera's shake follows the setting";
   EXPECT_FLOAT_EQ(scaler->AppliedFactor(), 0.5f);
-  const auto saved = PlayerSettings::FromJson(*fl::Storage::ReadText(game.DataFolder() / "settings.json"), nullptr);
+  const auto saved =
+      PlayerSettings::FromJson(*fl::Storage::ReadText(game.DataFolder() / "settings.json"), nullptr);
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(*saved, (PlayerSettings::Values{false, false, Effects::reduced}));
 

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -6,16 +8,14 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "framework/SaveFile.h"
 #include "framework/SettingsData.h"
 #include "framework/TextSettingsData.h"
-#include "platform/core/LogCapture.h"
 #include "platform/content/Resources.h"
 #include "platform/content/Storage.h"
+#include "platform/core/LogCapture.h"
 #include "tests/platform/TempFolder.h"
 
 namespace StandardAssets {
@@ -34,27 +34,29 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 
 // Header, class record and end of a file, written out by hand; the library record sits
 // between the header and the class record.
-const Bytes kHeader = ToBytes(std::string_view("\x00\x01\x00\x00\x00\xFF\xFF\xFF\xFF\x01\x00\x00\x00\x00\x00\x00\x00", 17));
-const Bytes kClassRecord = ToBytes(std::string_view(
-    "\x05\x01\x00\x00\x00"
-    "\x17StandardAssets.SaveData"
-    "\x0A\x00\x00\x00"
-    "\x15privacyPolicyAccepted"
-    "\x05level"
-    "\x05money"
-    "\x0A" "enemyIndex"
-    "\x12upgradeLevelHealth"
-    "\x11upgradeLevelPower"
-    "\x12upgradeLevelIncome"
-    "\x0FtapTutCompleted"
-    "\x13upgradeTutCompleted"
-    "\x0BlevelStarts"
-    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
-    "\x01\x08\x0B\x08\x08\x08\x08\x01\x01\x08"
-    "\x02\x00\x00\x00",
-    206));
-const Bytes kFreshValues = {0x00, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                            0,    0, 0, 0, 0x00, 0x00, 0, 0, 0, 0};
+const Bytes kHeader =
+    ToBytes(std::string_view("\x00\x01\x00\x00\x00\xFF\xFF\xFF\xFF\x01\x00\x00\x00\x00\x00\x00\x00", 17));
+const Bytes kClassRecord =
+    ToBytes(std::string_view("\x05\x01\x00\x00\x00"
+                             "\x17StandardAssets.SaveData"
+                             "\x0A\x00\x00\x00"
+                             "\x15privacyPolicyAccepted"
+                             "\x05level"
+                             "\x05money"
+                             "\x0A"
+                             "enemyIndex"
+                             "\x12upgradeLevelHealth"
+                             "\x11upgradeLevelPower"
+                             "\x12upgradeLevelIncome"
+                             "\x0FtapTutCompleted"
+                             "\x13upgradeTutCompleted"
+                             "\x0BlevelStarts"
+                             "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                             "\x01\x08\x0B\x08\x08\x08\x08\x01\x01\x08"
+                             "\x02\x00\x00\x00",
+                             206));
+const Bytes kFreshValues = {0x00, 0, 0, 0, 0, 0, 0, 0, 0, 1,    0,    0, 0, 0, 0, 0,
+                            0,    0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0, 0, 0, 0};
 const Bytes kEnd = {0x0B};
 
 Bytes LibraryRecord() {
@@ -138,8 +140,9 @@ TEST(SaveFileFormat, ValuesAreLittleEndianInFieldOrder) {
   r.upgradeTutCompleted = true;
   const Bytes encoded = SaveFile::Encode(r);
   const Bytes values(encoded.begin() + ValuesOffset(), encoded.end() - 1);
-  const Bytes expected = {0x01, 0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0xC0, 0x3F, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0,
-                          0,    0,    0,    0,    0,    0,    0,    0,    0x00, 0x01, 0,    0,    0,    0};
+  const Bytes expected = {0x01, 0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0xC0, 0x3F, 0xFE, 0xFF,
+                          0xFF, 0xFF, 0,    0,    0,    0,    0,    0,    0,    0,    0,
+                          0,    0,    0,    0x00, 0x01, 0,    0,    0,    0};
   EXPECT_EQ(values, expected);
 }
 
@@ -199,8 +202,15 @@ const DamageCase kDamage[] = {
     {"class refers to library 3", [](Bytes b) { return SetAt(b, ValuesOffset() - 4, 3); }},
     {"bool value 2", [](Bytes b) { return SetAt(b, ValuesOffset(), 2); }},
     {"end record kind changed", [](Bytes b) { return SetAt(b, b.size() - 1, 0x0C); }},
-    {"trailing byte", [](Bytes b) { b.push_back(0x00); return b; }},
-    {"a second message", [](Bytes b) { return Concat({b, b}); }},
+    {"trailing byte",
+     [](Bytes b) {
+       b.push_back(0x00);
+       return b;
+     }},
+    {"a second message",
+     [](Bytes b) {
+       return Concat({b, b});
+     }},
     {"huge library name length",
      [](Bytes b) {
        Bytes lib = {0x0C, 0x02, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x07};
@@ -336,8 +346,7 @@ TEST_F(SaveTest, SaveWithoutARecordWritesAFreshOneAndKeepsNone) {
 }
 
 TEST_F(SaveTest, WithSavingDisabledTheFileIsNeitherReadNorWritten) {
-  WriteFile(content.Path() / "SettingsData.json",
-            ToBytes(R"({"loadSettings": {"loadSaveData": false}})"));
+  WriteFile(content.Path() / "SettingsData.json", ToBytes(R"({"loadSettings": {"loadSaveData": false}})"));
   const Bytes existing = SaveFile::Encode(SampleRecord());
   WriteFile(SaveFilePath(), existing);
   const auto stamp = fs::last_write_time(SaveFilePath());
@@ -356,8 +365,7 @@ TEST_F(SaveTest, WithSavingDisabledTheFileIsNeitherReadNorWritten) {
 }
 
 TEST_F(SaveTest, WithSavingDisabledNoFileIsCreated) {
-  WriteFile(content.Path() / "SettingsData.json",
-            ToBytes(R"({"loadSettings": {"loadSaveData": false}})"));
+  WriteFile(content.Path() / "SettingsData.json", ToBytes(R"({"loadSettings": {"loadSaveData": false}})"));
   SA::Hide::Load();
   SA::Save();
   EXPECT_TRUE(data.Entries().empty());
@@ -440,7 +448,9 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedSave,
                                          FaultCase{"Write_DiskFull", fl::StorageStep::Write, ENOSPC},
                                          FaultCase{"Flush_IoError", fl::StorageStep::Flush, EIO},
                                          FaultCase{"Rename_Permission", fl::StorageStep::Rename, EPERM}),
-                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FaultCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace StandardAssets

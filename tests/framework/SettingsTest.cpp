@@ -1,15 +1,15 @@
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "framework/SettingsData.h"
 #include "framework/TextSettingsData.h"
-#include "platform/core/LogCapture.h"
 #include "platform/content/Resources.h"
 #include "platform/content/Storage.h"
+#include "platform/core/LogCapture.h"
 #include "tests/platform/TempFolder.h"
 
 namespace StandardAssets {
@@ -142,12 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MalformedCase{"BadJson", R"({"loadSettings": {"loadSaveData": false,)", ""},
         MalformedCase{"NotAnObject", R"([1, 2, 3])", ""},
-        MalformedCase{"FloatAsText", R"({"otherSettings": {"fadeTime": "slow"}, "uiSettings": {"levelText": "X"}})",
+        MalformedCase{"FloatAsText",
+                      R"({"otherSettings": {"fadeTime": "slow"}, "uiSettings": {"levelText": "X"}})",
                       "otherSettings.fadeTime"},
-        MalformedCase{"BoolAsNumber", R"({"loadSettings": {"loadSaveData": 0}})", "loadSettings.loadSaveData"},
-        MalformedCase{"UnknownEnumName", R"({"loadSettings": {"loadingType": "later"}})", "loadSettings.loadingType"},
-        MalformedCase{"EnumAsNumber", R"({"releaseSettings": {"buildType": 0}})", "releaseSettings.buildType"},
-        MalformedCase{"ShortColour", R"({"loadSettings": {"loadingColor": [0, 0]}})", "loadSettings.loadingColor"},
+        MalformedCase{"BoolAsNumber", R"({"loadSettings": {"loadSaveData": 0}})",
+                      "loadSettings.loadSaveData"},
+        MalformedCase{"UnknownEnumName", R"({"loadSettings": {"loadingType": "later"}})",
+                      "loadSettings.loadingType"},
+        MalformedCase{"EnumAsNumber", R"({"releaseSettings": {"buildType": 0}})",
+                      "releaseSettings.buildType"},
+        MalformedCase{"ShortColour", R"({"loadSettings": {"loadingColor": [0, 0]}})",
+                      "loadSettings.loadingColor"},
         MalformedCase{"RecordNotAnObject", R"({"uiSettings": "LEVEL"})", "uiSettings"},
         MalformedCase{"TextAsNumber", R"({"uiSettings": {"levelText": 5}})", "uiSettings.levelText"}),
     [](const testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
@@ -218,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenStylesCase{"ThreeFloatDistance", R"({"t3": {"shadowEffectDistance": [0, -5, 1]}})",
                                      "t3.shadowEffectDistance"},
                     BrokenStylesCase{"UnknownFont", R"({"t1": {"fontSettings": "nope"}})", "t1.fontSettings"},
-                    BrokenStylesCase{"FontWithoutName", R"({"fonts": [{"font": "ui.ttf"}]})", "fonts[0].name"},
+                    BrokenStylesCase{"FontWithoutName", R"({"fonts": [{"font": "ui.ttf"}]})",
+                                     "fonts[0].name"},
                     BrokenStylesCase{"ScaleAsText", R"({"fonts": [{"name": "a", "fontScaleSize": "big"}]})",
                                      "fonts[0].fontScaleSize"}),
     [](const testing::TestParamInfo<BrokenStylesCase>& info) { return std::string(info.param.name); });

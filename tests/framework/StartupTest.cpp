@@ -1,9 +1,9 @@
 // Start-up from scene 0 to the game scene: the load-operation counter, the loading-end
 // action and the moment scene 1 appears, for each loading type, style and bar.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "framework/FadeScript.h"
 #include "framework/Initialize.h"
@@ -82,7 +82,8 @@ TEST_P(StartupSequence, CounterAndSceneOneMoment) {
       LoadScript::loadScript->loadEnd.push_back({nullptr, [&] { ++loadEndRuns; }});
       listening = true;
     }
-    if (counter.back() != LoadScript::LoadOperationCount()) counter.push_back(LoadScript::LoadOperationCount());
+    if (counter.back() != LoadScript::LoadOperationCount())
+      counter.push_back(LoadScript::LoadOperationCount());
     if (game.InScene(1)) sceneOneTime = frame * kFrame;
   }
 
@@ -112,17 +113,30 @@ const double kBarFill = 1.2599210498948732;
 INSTANTIATE_TEST_SUITE_P(
     Startup, StartupSequence,
     ::testing::Values(
-        StartupCase{"DirectBlack", LoadingType::directly, LoadingStyle::black, false, {0, 1, 0}, 0.25 + 0.375},
-        StartupCase{"DirectBlackBar", LoadingType::directly, LoadingStyle::black, true, {0, 2, 1, 0},
+        StartupCase{
+            "DirectBlack", LoadingType::directly, LoadingStyle::black, false, {0, 1, 0}, 0.25 + 0.375},
+        StartupCase{
+            "DirectBlackBar", LoadingType::directly, LoadingStyle::black, true, {0, 2, 1, 0}, 0.25 + 0.375},
+        StartupCase{"DirectScreen",
+                    LoadingType::directly,
+                    LoadingStyle::loadingScreen,
+                    false,
+                    {0, 1, 0},
                     0.25 + 0.375},
-        StartupCase{"DirectScreen", LoadingType::directly, LoadingStyle::loadingScreen, false, {0, 1, 0},
-                    0.25 + 0.375},
-        StartupCase{"DirectScreenBar", LoadingType::directly, LoadingStyle::loadingScreen, true, {0, 2, 1, 0},
+        StartupCase{"DirectScreenBar",
+                    LoadingType::directly,
+                    LoadingStyle::loadingScreen,
+                    true,
+                    {0, 2, 1, 0},
                     0.1 + kBarFill + 0.375},
         StartupCase{"AsyncBlack", LoadingType::async, LoadingStyle::black, false, {0, 1, 0}, 0.25 + 0.375},
-        StartupCase{"AsyncBlackBar", LoadingType::async, LoadingStyle::black, true, {0, 2, 1, 0},
-                    0.25 + 0.375},
-        StartupCase{"AsyncScreenBar", LoadingType::async, LoadingStyle::loadingScreen, true, {0, 2, 1, 0},
+        StartupCase{
+            "AsyncBlackBar", LoadingType::async, LoadingStyle::black, true, {0, 2, 1, 0}, 0.25 + 0.375},
+        StartupCase{"AsyncScreenBar",
+                    LoadingType::async,
+                    LoadingStyle::loadingScreen,
+                    true,
+                    {0, 2, 1, 0},
                     0.375 + kBarFill + 0.375}),
     [](const ::testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 

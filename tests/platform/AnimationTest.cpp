@@ -10,13 +10,13 @@
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/CharacterBody.h"
-#include "platform/core/Engine.h"
-#include "platform/core/LogCapture.h"
-#include "platform/content/Resources.h"
-#include "platform/core/Rotation.h"
-#include "platform/render/Shape.h"
 #include "platform/anim/Skeleton.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/content/Resources.h"
+#include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
+#include "platform/core/Rotation.h"
+#include "platform/render/Shape.h"
 #include "tests/platform/TempFolder.h"
 
 using namespace fl;
@@ -31,7 +31,8 @@ class MessageLog : public Component {
     long long frame;
   };
   bool OnMessage(std::string_view operation) override {
-    entries.push_back({std::string(operation), static_cast<long long>(GetScene().GetEngine().GetClock().FrameCount())});
+    entries.push_back(
+        {std::string(operation), static_cast<long long>(GetScene().GetEngine().GetClock().FrameCount())});
     if (onMessage) onMessage(operation);
     return true;
   }
@@ -50,7 +51,8 @@ class MessageLog : public Component {
   std::function<void(std::string_view)> onMessage;
 };
 
-std::shared_ptr<AnimationClip> MakeClip(float length, bool loops, std::vector<std::pair<float, std::string>> events = {}) {
+std::shared_ptr<AnimationClip> MakeClip(float length, bool loops,
+                                        std::vector<std::pair<float, std::string>> events = {}) {
   auto clip = std::make_shared<AnimationClip>("clip", length, loops);
   for (auto& [t, name] : events) clip->AddEvent(t, name);
   return clip;
@@ -63,7 +65,9 @@ std::shared_ptr<AnimationClip> HoldArm(Vec3 euler, float length = 1.0f, bool loo
   return clip;
 }
 
-float AngleToEuler(const Transform& t, Vec3 euler) { return AngleBetween(t.LocalRotation(), QuatFromEuler(euler)); }
+float AngleToEuler(const Transform& t, Vec3 euler) {
+  return AngleBetween(t.LocalRotation(), QuatFromEuler(euler));
+}
 
 // ---------------------------------------------------------------- events
 
@@ -100,7 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"at the end of a clip that holds", 0.1, 1.0f, false, 1.0f, 30, {10}},
         EventCase{"every loop", 0.1, 0.5f, true, 0.35f, 20, {4, 9, 14, 19}},
         EventCase{"across the loop seam", 0.16, 0.5f, true, 0.05f, 10, {1, 4, 7, 10}},
-        EventCase{"looping clip shorter than a frame: once per frame", 1.0 / 60, 0.005f, true, 0.002f, 5, {1, 2, 3, 4, 5}},
+        EventCase{"looping clip shorter than a frame: once per frame",
+                  1.0 / 60,
+                  0.005f,
+                  true,
+                  0.002f,
+                  5,
+                  {1, 2, 3, 4, 5}},
         EventCase{"one-shot clip shorter than a frame: once", 1.0 / 60, 0.005f, false, 0.004f, 10, {1}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
@@ -201,8 +211,10 @@ TEST_F(AnimationStates, CrossFadeDuringAFadeStartsFromTheBlendedPose) {
   animator->CrossFade("Down", 0.5f);
   AnimationClip::Pose pose;
   animator->CurrentPose(pose);
-  EXPECT_LT(AngleBetween(skeleton->RestRotation(HumanBone::RightUpperArm) * pose.rotation[Index(HumanBone::RightUpperArm)],
-                         blended), 0.5f);
+  EXPECT_LT(AngleBetween(skeleton->RestRotation(HumanBone::RightUpperArm) *
+                             pose.rotation[Index(HumanBone::RightUpperArm)],
+                         blended),
+            0.5f);
   Run(31);
   EXPECT_LT(AngleToEuler(Arm(), {0, 0, 0}), 0.1f);
 }
@@ -216,7 +228,9 @@ TEST_F(AnimationStates, BonesWithoutATrackReturnToRest) {
   EXPECT_LT(AngleToEuler(*skeleton->Bone(HumanBone::Head), {30, 0, 0}), 0.1f);
   animator->Play("Hold");
   Run(1);
-  EXPECT_LT(AngleBetween(skeleton->Bone(HumanBone::Head)->LocalRotation(), skeleton->RestRotation(HumanBone::Head)), 0.1f);
+  EXPECT_LT(
+      AngleBetween(skeleton->Bone(HumanBone::Head)->LocalRotation(), skeleton->RestRotation(HumanBone::Head)),
+      0.1f);
 }
 
 TEST_F(AnimationStates, NormalizedTimeCountsLoopsAndRunsPastTheEndOfAOneShot) {
@@ -311,7 +325,8 @@ class AnimationClipJson : public ::testing::TestWithParam<JsonErrorCase> {};
 
 TEST_P(AnimationClipJson, ErrorNamesFileAndField) {
   std::string error;
-  auto clips = AnimationClip::ListFromJson(nlohmann::json::parse(GetParam().json), "Animations/Bad.json", "Bad", &error);
+  auto clips = AnimationClip::ListFromJson(nlohmann::json::parse(GetParam().json), "Animations/Bad.json",
+                                           "Bad", &error);
   EXPECT_FALSE(clips);
   EXPECT_NE(error.find("Animations/Bad.json"), std::string::npos) << error;
   EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
@@ -322,19 +337,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         JsonErrorCase{R"({"poses": [{"time": "x"}]})", R"(field "poses[0].time": expected a number)"},
         JsonErrorCase{R"({"poses": [{"bones": {}}]})", R"(field "poses[0].time": missing)"},
-        JsonErrorCase{R"({"poses": [{"time": 0, "bones": {"Tail": [0, 0, 0]}}]})", R"(field "poses[0].bones.Tail": expected a humanoid bone)"},
-        JsonErrorCase{R"({"poses": [{"time": 0, "bones": {"Head": [0, 0]}}]})", R"(field "poses[0].bones.Head": expected a vector)"},
-        JsonErrorCase{R"({"poses": [{"time": 0, "bones": [1]}]})", R"(field "poses[0].bones": expected an object)"},
-        JsonErrorCase{R"({"poses": [{"time": 0.5}, {"time": 0.5}]})", R"(field "poses[1].time": expected a time after)"},
-        JsonErrorCase{R"({"length": -1, "poses": [{"time": 0}]})", R"(field "length": expected a positive number)"},
-        JsonErrorCase{R"({"length": 0.5, "poses": [{"time": 0}, {"time": 0.8}]})", R"(field "poses[1].time": expected a time within)"},
+        JsonErrorCase{R"({"poses": [{"time": 0, "bones": {"Tail": [0, 0, 0]}}]})",
+                      R"(field "poses[0].bones.Tail": expected a humanoid bone)"},
+        JsonErrorCase{R"({"poses": [{"time": 0, "bones": {"Head": [0, 0]}}]})",
+                      R"(field "poses[0].bones.Head": expected a vector)"},
+        JsonErrorCase{R"({"poses": [{"time": 0, "bones": [1]}]})",
+                      R"(field "poses[0].bones": expected an object)"},
+        JsonErrorCase{R"({"poses": [{"time": 0.5}, {"time": 0.5}]})",
+                      R"(field "poses[1].time": expected a time after)"},
+        JsonErrorCase{R"({"length": -1, "poses": [{"time": 0}]})",
+                      R"(field "length": expected a positive number)"},
+        JsonErrorCase{R"({"length": 0.5, "poses": [{"time": 0}, {"time": 0.8}]})",
+                      R"(field "poses[1].time": expected a time within)"},
         JsonErrorCase{R"({"poses": [{"time": 0, "hips": [0, 1]}]})", R"(field "poses[0].hips")"},
         JsonErrorCase{R"({"events": [{"time": 0.1, "name": "Hit"}]})", R"(field "length": missing)"},
-        JsonErrorCase{R"({"length": 1, "events": [{"time": 2, "name": "Hit"}]})", R"(field "events[0].time")"},
+        JsonErrorCase{R"({"length": 1, "events": [{"time": 2, "name": "Hit"}]})",
+                      R"(field "events[0].time")"},
         JsonErrorCase{R"({"length": 1, "events": [{"time": 0.5}]})", R"(field "events[0].name": missing)"},
         JsonErrorCase{R"({"length": 1, "loop": "yes"})", R"(field "loop": expected a boolean)"},
         JsonErrorCase{R"({"clips": [{"length": 1}]})", R"(field "clips[0].name": missing)"},
-        JsonErrorCase{R"({"clips": [{"name": "A", "length": 1, "poses": [{"time": 2}]}]})", R"(field "clips[0].poses[0].time")"}),
+        JsonErrorCase{R"({"clips": [{"name": "A", "length": 1, "poses": [{"time": 2}]}]})",
+                      R"(field "clips[0].poses[0].time")"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 class AnimationLibraryFiles : public ::testing::Test {
@@ -355,8 +378,11 @@ class AnimationLibraryFiles : public ::testing::Test {
 };
 
 TEST_F(AnimationLibraryFiles, LoadsSingleClipsAndClipSetsOnceByName) {
-  Write("Wave", R"({"loop": true, "poses": [{"time": 0, "bones": {"RightUpperArm": [0, 0, 90]}}, {"time": 0.5}]})");
-  Write("Set", R"({"clips": [{"name": "A", "length": 0.2}, {"name": "B", "length": 0.3, "events": [{"time": 0.1, "name": "Hit"}]}]})");
+  Write("Wave",
+        R"({"loop": true, "poses": [{"time": 0, "bones": {"RightUpperArm": [0, 0, 90]}}, {"time": 0.5}]})");
+  Write(
+      "Set",
+      R"({"clips": [{"name": "A", "length": 0.2}, {"name": "B", "length": 0.3, "events": [{"time": 0.1, "name": "Hit"}]}]})");
   auto wave = AnimationLibrary::Get("Wave");
   ASSERT_TRUE(wave);
   EXPECT_TRUE(wave->Loops());
@@ -400,8 +426,8 @@ TEST_F(AnimationContent, EveryStrikeStateHitsOnceAndReturnsToIdle) {
   std::string error;
   ASSERT_TRUE(animator.LoadStates("Fighter", &error)) << error;
   EXPECT_EQ(animator.DefaultState(), "Idle");
-  for (const char* state : {"RightPunch1", "RightPunch2", "LeftPunch1", "LeftPunch2", "RightKick1", "RightKick2",
-                            "LeftKick1", "LeftKick2"}) {
+  for (const char* state : {"RightPunch1", "RightPunch2", "LeftPunch1", "LeftPunch2", "RightKick1",
+                            "RightKick2", "LeftKick1", "LeftKick2"}) {
     SCOPED_TRACE(state);
     log.entries.clear();
     ASSERT_TRUE(animator.CrossFade(state, 0.1f));
@@ -470,13 +496,14 @@ TEST(AnimationSkeleton, BodyJsonErrorsNameTheField) {
     const char* json;
     const char* expected;
   };
-  for (const Case& c : {Case{R"({"parts": [{"name": "P", "bone": "Tail", "size": [1, 1, 1]}]})", R"(field "parts[0].bone")"},
-                        Case{R"({"parts": [{"name": "P", "bone": "Head", "primitive": "Blob", "size": [1, 1, 1]}]})",
-                             R"(field "parts[0].primitive")"},
-                        Case{R"({"parts": [{"name": "P", "bone": "Head"}]})", R"(field "parts[0].size": missing)"},
-                        Case{R"({"rig": {"bones": [{"bone": "Wing"}]}, "parts": []})", R"(field "rig.bones[0].bone")"},
-                        Case{R"({"rig": {"scale": 0}, "parts": []})", R"(field "rig.scale")"},
-                        Case{R"({"name": "B"})", R"(field "parts": missing)"}}) {
+  for (const Case& c :
+       {Case{R"({"parts": [{"name": "P", "bone": "Tail", "size": [1, 1, 1]}]})", R"(field "parts[0].bone")"},
+        Case{R"({"parts": [{"name": "P", "bone": "Head", "primitive": "Blob", "size": [1, 1, 1]}]})",
+             R"(field "parts[0].primitive")"},
+        Case{R"({"parts": [{"name": "P", "bone": "Head"}]})", R"(field "parts[0].size": missing)"},
+        Case{R"({"rig": {"bones": [{"bone": "Wing"}]}, "parts": []})", R"(field "rig.bones[0].bone")"},
+        Case{R"({"rig": {"scale": 0}, "parts": []})", R"(field "rig.scale")"},
+        Case{R"({"name": "B"})", R"(field "parts": missing)"}}) {
     std::string error;
     EXPECT_FALSE(CharacterBody::FromJson(nlohmann::json::parse(c.json), "Bodies/B.json", &error)) << c.json;
     EXPECT_NE(error.find(std::string("Bodies/B.json: ") + c.expected), std::string::npos) << error;

@@ -11,27 +11,30 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/core/Engine.h"
-#include "platform/core/LogCapture.h"
-#include "platform/content/Resources.h"
 #include "platform/audio/SoundSynth.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/content/Resources.h"
+#include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
 #include "tests/platform/TempFolder.h"
 
 using namespace fl;
 
 namespace {
 
-AudioClip Sine(float freq, float seconds, int rate = 48000, float amplitude = 0.5f, std::string name = "sine") {
+AudioClip Sine(float freq, float seconds, int rate = 48000, float amplitude = 0.5f,
+               std::string name = "sine") {
   std::vector<float> s(static_cast<std::size_t>(seconds * static_cast<float>(rate)));
   for (std::size_t i = 0; i < s.size(); ++i)
-    s[i] = amplitude * std::sin(2.0f * std::numbers::pi_v<float> * freq * static_cast<float>(i) / static_cast<float>(rate));
+    s[i] = amplitude * std::sin(2.0f * std::numbers::pi_v<float> * freq * static_cast<float>(i) /
+                                static_cast<float>(rate));
   return AudioClip(std::move(name), rate, std::move(s));
 }
 
 std::vector<float> Render(AudioMixer& mixer, int frames, int chunk = 512) {
   std::vector<float> out(2 * static_cast<std::size_t>(frames));
-  for (int done = 0; done < frames; done += chunk) mixer.Mix(out.data() + 2 * done, std::min(chunk, frames - done));
+  for (int done = 0; done < frames; done += chunk)
+    mixer.Mix(out.data() + 2 * done, std::min(chunk, frames - done));
   return out;
 }
 
@@ -99,10 +102,11 @@ TEST_P(AudioPitchTest, PitchScalesTheZeroCrossingRate) {
   EXPECT_NEAR(static_cast<float>(ZeroCrossings(out, 0, frames)), expected, expected * 0.02f + 2.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Audio, AudioPitchTest,
-                         ::testing::Values(PitchCase{48000, 48000, 1.0f, 440.0f}, PitchCase{48000, 48000, 2.0f, 880.0f},
-                                           PitchCase{48000, 48000, 0.5f, 220.0f}, PitchCase{44100, 44100, 2.0f, 880.0f},
-                                           PitchCase{24000, 48000, 1.0f, 440.0f}, PitchCase{48000, 44100, 1.5f, 660.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Audio, AudioPitchTest,
+    ::testing::Values(PitchCase{48000, 48000, 1.0f, 440.0f}, PitchCase{48000, 48000, 2.0f, 880.0f},
+                      PitchCase{48000, 48000, 0.5f, 220.0f}, PitchCase{44100, 44100, 2.0f, 880.0f},
+                      PitchCase{24000, 48000, 1.0f, 440.0f}, PitchCase{48000, 44100, 1.5f, 660.0f}));
 
 TEST(AudioMixer, PitchedUpClipEndsSooner) {
   const AudioClip clip = Sine(440.0f, 0.5f);  // 24000 frames
@@ -163,7 +167,8 @@ TEST(AudioMixer, MixesOnAnotherThreadWhileTheGameStartsAndBendsVoices) {
   s.volume = 3.0f;
   for (int i = 0; i < 2000; ++i) {
     const auto id = mixer.Play(clip, s);
-    mixer.SetSource(source, 0.5f + 0.0002f * static_cast<float>(i), 1.0f + 0.0005f * static_cast<float>(i), i % 7 == 0);
+    mixer.SetSource(source, 0.5f + 0.0002f * static_cast<float>(i), 1.0f + 0.0005f * static_cast<float>(i),
+                    i % 7 == 0);
     if (i % 3 == 0) mixer.Stop(id);
   }
   device.join();
@@ -214,7 +219,9 @@ class AudioSourceTest : public ::testing::Test {
  protected:
   void SetUp() override { Audio::Reset(); }
   void TearDown() override { Audio::Reset(); }
-  AudioSource& MakeSource() { return engine.CurrentScene().CreateObject("source").AddComponent<AudioSource>(); }
+  AudioSource& MakeSource() {
+    return engine.CurrentScene().CreateObject("source").AddComponent<AudioSource>();
+  }
   std::vector<float> Pull(int frames) {
     std::vector<float> out(2 * static_cast<std::size_t>(frames));
     Audio::Recorder()->Render(out.data(), frames);
@@ -278,7 +285,8 @@ TEST_F(AudioSourceTest, SourcePitchAndVolumeBendWhatIsAlreadySounding) {
   source.SetPitch(2.0f);
   source.SetVolume(0.5f);
   auto after = Pull(12000);
-  EXPECT_NEAR(static_cast<float>(ZeroCrossings(after, 0, 12000)) / ZeroCrossings(before, 0, 12000), 2.0f, 0.05f);
+  EXPECT_NEAR(static_cast<float>(ZeroCrossings(after, 0, 12000)) / ZeroCrossings(before, 0, 12000), 2.0f,
+              0.05f);
   EXPECT_NEAR(Rms(after, 1000, 12000) / Rms(before, 1000, 12000), 0.5f, 0.02f);
   source.SetMute(true);
   after = Pull(2000);
@@ -362,8 +370,8 @@ TEST(AudioSynth, ContentClipsAreAudibleFadedAndDeterministic) {
     const auto t = (*again)[i].Samples();
     EXPECT_TRUE(std::equal(s.begin(), s.end(), t.begin(), t.end())) << "same samples on every build";
   }
-  const std::set<std::string> expected{"punch", "punch1", "punch2", "punch3", "punch4", "punch5", "kick1",
-                                       "kick2", "coin",  "button", "upgrade", "win",   "lose"};
+  const std::set<std::string> expected{"punch", "punch1", "punch2", "punch3",  "punch4", "punch5", "kick1",
+                                       "kick2", "coin",   "button", "upgrade", "win",    "lose"};
   EXPECT_EQ(names, expected);
 
   auto find = [&](const std::string& name) {
@@ -404,7 +412,8 @@ class AudioSynthBadContentTest : public ::testing::TestWithParam<BadSounds> {};
 
 TEST_P(AudioSynthBadContentTest, ErrorNamesFileFieldAndExpectation) {
   std::string error;
-  auto clips = SoundSynth::FromContent(ContentReader("Sounds.json", nlohmann::json::parse(GetParam().json)), 48000, &error);
+  auto clips = SoundSynth::FromContent(ContentReader("Sounds.json", nlohmann::json::parse(GetParam().json)),
+                                       48000, &error);
   EXPECT_FALSE(clips);
   EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
 }
@@ -417,16 +426,20 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(Sounds.json: field "sounds[0].kind": expected "thump" or "tones", found "buzz")"},
         BadSounds{R"({"sounds": [{"name": "a", "kind": "thump", "freqStart": 100, "freqEnd": 50}]})",
                   R"(field "sounds[0].duration": missing, expected a number)"},
-        BadSounds{R"({"sounds": [{"name": "a", "kind": "thump", "duration": 9, "freqStart": 100, "freqEnd": 50}]})",
-                  R"(field "sounds[0].duration": expected a number above 0 and at most 5)"},
-        BadSounds{R"({"sounds": [{"name": "a", "kind": "thump", "duration": 0.1, "freqStart": 30000, "freqEnd": 50}]})",
-                  R"(field "sounds[0].freqStart": expected a number above 0 and at most 21600)"},
+        BadSounds{
+            R"({"sounds": [{"name": "a", "kind": "thump", "duration": 9, "freqStart": 100, "freqEnd": 50}]})",
+            R"(field "sounds[0].duration": expected a number above 0 and at most 5)"},
+        BadSounds{
+            R"({"sounds": [{"name": "a", "kind": "thump", "duration": 0.1, "freqStart": 30000, "freqEnd": 50}]})",
+            R"(field "sounds[0].freqStart": expected a number above 0 and at most 21600)"},
         BadSounds{R"({"sounds": [{"name": "a", "kind": "tones", "duration": 0.1, "notes": []}]})",
                   R"(field "sounds[0].notes": expected at least one note)"},
-        BadSounds{R"({"sounds": [{"name": "a", "kind": "tones", "duration": 0.1, "notes": [{"decay": 0.1}]}]})",
-                  R"(field "sounds[0].notes[0].freq": missing, expected a number)"},
-        BadSounds{R"({"sounds": [{"name": "a", "kind": "tones", "duration": 0.1, "notes": [{"freq": 440}], "harmonics": [{"ratio": -1}]}]})",
-                  R"(field "sounds[0].harmonics[0].ratio": expected a number above 0)"},
+        BadSounds{
+            R"({"sounds": [{"name": "a", "kind": "tones", "duration": 0.1, "notes": [{"decay": 0.1}]}]})",
+            R"(field "sounds[0].notes[0].freq": missing, expected a number)"},
+        BadSounds{
+            R"({"sounds": [{"name": "a", "kind": "tones", "duration": 0.1, "notes": [{"freq": 440}], "harmonics": [{"ratio": -1}]}]})",
+            R"(field "sounds[0].harmonics[0].ratio": expected a number above 0)"},
         BadSounds{R"({"sounds": [{"name": "a", "kind": "tones", "duration": 0.1, "notes": [{"freq": 440}]},
                                  {"name": "a", "kind": "tones", "duration": 0.1, "notes": [{"freq": 440}]}]})",
                   R"(field "sounds[1].name": expected a name not used before, found "a")"},
@@ -434,9 +447,10 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(field "sounds[0].name": expected a non-empty name)"},
         // A silent entry before a faulty one is the error that is reported, also when the
         // faulty one only repeats a name and is itself silent.
-        BadSounds{R"({"sounds": [{"name": "a", "kind": "tones", "duration": 0.1, "notes": [{"freq": 440, "level": 0}]},
+        BadSounds{
+            R"({"sounds": [{"name": "a", "kind": "tones", "duration": 0.1, "notes": [{"freq": 440, "level": 0}]},
                                  {"name": "b", "kind": "buzz", "duration": 0.1}]})",
-                  R"(field "sounds[0].name": the sound "a" came out silent)"},
+            R"(field "sounds[0].name": the sound "a" came out silent)"},
         BadSounds{R"({"sounds": [{"name": "a", "kind": "tones", "duration": 0.1, "notes": [{"freq": 440}]},
                                  {"name": "a", "kind": "tones", "duration": 0.1, "notes": [{"freq": 440, "level": 0}]}]})",
                   R"(field "sounds[1].name": the sound "a" came out silent)"}));
@@ -458,7 +472,8 @@ TEST_P(AudioSynthBadContentTest, TheFacadeReportsTheSameErrorAndKeepsWhatItHad) 
   Audio::Reset();
   Audio::AddClip(Sine(440.0f, 0.1f, 48000, 0.5f, "kept"));
   std::string direct;
-  ASSERT_FALSE(SoundSynth::FromContent(ContentReader("Sounds.json", nlohmann::json::parse(GetParam().json)), 48000, &direct));
+  ASSERT_FALSE(SoundSynth::FromContent(ContentReader("Sounds.json", nlohmann::json::parse(GetParam().json)),
+                                       48000, &direct));
   {
     ScopedSounds sounds(GetParam().json);
     LogCapture capture;

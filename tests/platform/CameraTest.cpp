@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/render/Camera.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Rotation.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/render/Camera.h"
 
 using namespace fl;
 

@@ -1,13 +1,12 @@
 // The fistline program's command line, run as a person would run it: exit codes, messages
 // and what lands in the data folder.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/platform/TempFolder.h"
 #include "tests/support/ProgramRun.h"
@@ -76,9 +75,8 @@ TEST_F(CommandLineTest, UsageErrorsStopWithAClearMessage) {
 TEST_F(CommandLineTest, HelpListsEveryOption) {
   const ProgramRun run = RunProgram("", "--help");
   EXPECT_EQ(run.exitCode, 0);
-  for (const char* option : {"--headless", "--autoplay", "--frames", "--seconds", "--seed",
-                             "--data-dir", "--screenshot", "--screenshot-frame", "--window",
-                             "--fixed-step", "--press"})
+  for (const char* option : {"--headless", "--autoplay", "--frames", "--seconds", "--seed", "--data-dir",
+                             "--screenshot", "--screenshot-frame", "--window", "--fixed-step", "--press"})
     EXPECT_NE(run.output.find(option), std::string::npos) << option;
 }
 
@@ -104,7 +102,8 @@ TEST_F(CommandLineTest, HeadlessRunsTheFramesAskedForAndLogsToTheDataFolder) {
 TEST_F(CommandLineTest, AScriptedPressThatNeverHappensFailsTheRun) {
   ProgramRun run = RunProgram("", "--headless --frames 5 --press '1:No Such Control'" + DataDir());
   EXPECT_EQ(run.exitCode, 1) << run.output;
-  EXPECT_NE(run.output.find("'No Such Control' from frame 1 did not happen"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("'No Such Control' from frame 1 did not happen"), std::string::npos)
+      << run.output;
   // The menu's settings button is up within the run: pressed, and the run succeeds.
   run = RunProgram("", "--headless --frames 300 --press '1:Settings Button'" + DataDir());
   EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -138,9 +137,9 @@ class SdlCommandLineTest : public CommandLineTest {};
 
 TEST_F(SdlCommandLineTest, OffscreenRunWritesTheScreenshotOrSaysItDidNot) {
   const auto shot = folder_ / "shot.png";
-  ProgramRun run = RunProgram("SDL_VIDEODRIVER=offscreen",
-                       "--frames 6 --window 200x356 --screenshot '" + shot.string() +
-                           "' --screenshot-frame 4" + DataDir());
+  ProgramRun run =
+      RunProgram("SDL_VIDEODRIVER=offscreen", "--frames 6 --window 200x356 --screenshot '" + shot.string() +
+                                                  "' --screenshot-frame 4" + DataDir());
   if (run.exitCode == 2) GTEST_SKIP() << "no offscreen GL context here: " << run.output;
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(std::filesystem::exists(shot));
@@ -148,9 +147,8 @@ TEST_F(SdlCommandLineTest, OffscreenRunWritesTheScreenshotOrSaysItDidNot) {
 
   // A run that ends before the frame fails instead of passing without the file.
   const auto late = folder_ / "late.png";
-  run = RunProgram("SDL_VIDEODRIVER=offscreen", "--seconds 0.05 --screenshot '" +
-                                                    late.string() + "' --screenshot-frame 100000" +
-                                                    DataDir());
+  run = RunProgram("SDL_VIDEODRIVER=offscreen", "--seconds 0.05 --screenshot '" + late.string() +
+                                                    "' --screenshot-frame 100000" + DataDir());
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("not written"), std::string::npos) << run.output;
   EXPECT_FALSE(std::filesystem::exists(late));
@@ -162,10 +160,10 @@ TEST_F(SdlCommandLineTest, FixedStepRunsGiveTheSameScreenshotEveryTime) {
     const auto data = folder_ / ("data" + std::to_string(i));
     const auto shot = folder_ / ("shot" + std::to_string(i) + ".png");
     // --seconds counts game time with a fixed step: 2.5 s are 150 frames, the shot the last.
-    const ProgramRun run = RunProgram(
-        "SDL_VIDEODRIVER=offscreen",
-        "--seed 3 --autoplay --fixed-step --seconds 2.5 --window 200x356 --screenshot '" + shot.string() +
-            "' --screenshot-frame 150 --data-dir '" + data.string() + "'");
+    const ProgramRun run =
+        RunProgram("SDL_VIDEODRIVER=offscreen",
+                   "--seed 3 --autoplay --fixed-step --seconds 2.5 --window 200x356 --screenshot '" +
+                       shot.string() + "' --screenshot-frame 150 --data-dir '" + data.string() + "'");
     if (run.exitCode == 2) GTEST_SKIP() << "no offscreen GL context here: " << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(ReadFile(data / "fistline.log").find("Stopped after 150 frames"), std::string::npos);

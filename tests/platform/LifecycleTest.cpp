@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/Templates.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace fl;
 
@@ -170,9 +170,7 @@ TEST_F(LifecycleTest, DestroyParentRemovesChildren) {
 }
 
 TEST_F(LifecycleTest, SceneLoadTearsDownOldSceneAndKeepsPersistentObjects) {
-  engine.RegisterScene(0, "zero", [](Scene& s) {
-    s.CreateObject("z").AddComponent<Recorder>("z");
-  });
+  engine.RegisterScene(0, "zero", [](Scene& s) { s.CreateObject("z").AddComponent<Recorder>("z"); });
   engine.RegisterScene(1, "one", [](Scene& s) {
     SceneObject& a = s.CreateObject("a");
     a.AddComponent<Recorder>("a1");
@@ -188,10 +186,10 @@ TEST_F(LifecycleTest, SceneLoadTearsDownOldSceneAndKeepsPersistentObjects) {
   engine.LoadScene(1);
   EXPECT_TRUE(Take().empty()) << "a load completes at the next frame";
   engine.RunFrame();
-  EXPECT_EQ(Take(), (Log_{"z:disable", "z:destroy", "a1:create", "a1:enable", "a2:create", "a2:enable",
-                          "b:create", "b:enable", "k:start", "a1:start", "a2:start", "b:start", "k:update",
-                          "a1:update", "a2:update", "b:update", "k:post", "a1:post", "a2:post",
-                          "b:post"}));
+  EXPECT_EQ(Take(),
+            (Log_{"z:disable", "z:destroy", "a1:create", "a1:enable", "a2:create", "a2:enable", "b:create",
+                  "b:enable",  "k:start",   "a1:start",  "a2:start",  "b:start",   "k:update",  "a1:update",
+                  "a2:update", "b:update",  "k:post",    "a1:post",   "a2:post",   "b:post"}));
   EXPECT_EQ(engine.CurrentScene().BuildIndex(), 1);
   EXPECT_EQ(&keeper.GetScene(), &engine.PersistentScene());
   LogCapture capture;

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Engine.h"
-#include "platform/core/LogCapture.h"
-#include "platform/render/ParticleEffect.h"
-#include "platform/render/ParticleSystem.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/content/Random.h"
 #include "platform/content/Resources.h"
+#include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
 #include "platform/core/Rotation.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/render/ParticleSystem.h"
 
 using namespace fl;
 
@@ -36,7 +36,8 @@ class ParticleTest : public ::testing::Test {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine.RunFrame();
   }
-  ParticleEffect& MakeEffect(const ParticleEffectSettings& s, Vec3 at = Vec3(0.0f), Transform* parent = nullptr) {
+  ParticleEffect& MakeEffect(const ParticleEffectSettings& s, Vec3 at = Vec3(0.0f),
+                             Transform* parent = nullptr) {
     SceneObject& o = engine.CurrentScene().CreateObject("effect", parent);
     o.GetTransform().SetPosition(at);
     return o.AddComponent<ParticleEffect>(s);
@@ -162,7 +163,7 @@ TEST_P(ParticleFallTest, PositionFollowsGravityAndDrag) {
 
 INSTANTIATE_TEST_SUITE_P(Particle, ParticleFallTest,
                          ::testing::Values(FallCase{0.0f, 1.25f},  // g t^2 / 2
-                                           // y = -(g/k) t + (g/k^2)(1 - e^-kt)
+                                                                   // y = -(g/k) t + (g/k^2)(1 - e^-kt)
                                            FallCase{2.0f, 2.5f - 2.5f * (1.0f - std::exp(-1.0f))}));
 
 TEST_F(ParticleTest, BurstFliesAlongTheObjectsForwardInWorldSpace) {
@@ -185,8 +186,8 @@ TEST_F(ParticleTest, BurstFliesAlongTheObjectsForwardInWorldSpace) {
 struct SpreadCase {
   ParticleEffectSettings::Shape shape;
   float coneAngle;
-  float maxAngle;     // no direction further than this from forward
-  float reachAngle;   // some direction at least this far
+  float maxAngle;    // no direction further than this from forward
+  float reachAngle;  // some direction at least this far
 };
 
 class ParticleSpreadTest : public ParticleTest, public ::testing::WithParamInterface<SpreadCase> {};
@@ -200,17 +201,19 @@ TEST_P(ParticleSpreadTest, DirectionsStayInsideTheSpread) {
   fx.Play();
   float widest = 0.0f;
   for (const Particle& p : fx.LiveParticles()) {
-    const float angle = glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(p.velocity), kForward), -1.0f, 1.0f)));
+    const float angle =
+        glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(p.velocity), kForward), -1.0f, 1.0f)));
     EXPECT_LE(angle, GetParam().maxAngle + 0.01f);
     widest = std::max(widest, angle);
   }
   EXPECT_GE(widest, GetParam().reachAngle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Particle, ParticleSpreadTest,
-                         ::testing::Values(SpreadCase{ParticleEffectSettings::Shape::Cone, 30.0f, 30.0f, 25.0f},
-                                           SpreadCase{ParticleEffectSettings::Shape::Cone, 90.0f, 90.0f, 80.0f},
-                                           SpreadCase{ParticleEffectSettings::Shape::Sphere, 10.0f, 180.0f, 150.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Particle, ParticleSpreadTest,
+    ::testing::Values(SpreadCase{ParticleEffectSettings::Shape::Cone, 30.0f, 30.0f, 25.0f},
+                      SpreadCase{ParticleEffectSettings::Shape::Cone, 90.0f, 90.0f, 80.0f},
+                      SpreadCase{ParticleEffectSettings::Shape::Sphere, 10.0f, 180.0f, 150.0f}));
 
 TEST_F(ParticleTest, SizeAndColourFollowTheirLife) {
   ParticleEffectSettings s = Still(1);
@@ -297,12 +300,15 @@ TEST_P(ParticleBadContentTest, ErrorNamesFileFieldAndExpectation) {
 INSTANTIATE_TEST_SUITE_P(
     Particle, ParticleBadContentTest,
     ::testing::Values(
-        BadEffect{R"({"blend": "glow"})", R"(Effects/Bad.json: field "blend": expected "additive" or "alpha", found "glow")"},
+        BadEffect{R"({"blend": "glow"})",
+                  R"(Effects/Bad.json: field "blend": expected "additive" or "alpha", found "glow")"},
         BadEffect{R"({"shape": "box"})", R"(field "shape": expected "cone" or "sphere")"},
-        BadEffect{R"({"burstCount": 100, "capacity": 10})", R"(field "burstCount": expected an integer in 0..capacity (10), found 100)"},
+        BadEffect{R"({"burstCount": 100, "capacity": 10})",
+                  R"(field "burstCount": expected an integer in 0..capacity (10), found 100)"},
         BadEffect{R"({"capacity": 0})", R"(field "capacity": expected an integer in 1..16384, found 0)"},
         BadEffect{R"({"lifetimeMin": 0})", R"(field "lifetimeMin": expected a number above 0)"},
-        BadEffect{R"({"speedMin": 3, "speedMax": 1})", R"(field "speedMax": expected a number at least speedMin)"},
+        BadEffect{R"({"speedMin": 3, "speedMax": 1})",
+                  R"(field "speedMax": expected a number at least speedMin)"},
         BadEffect{R"({"coneAngle": 200})", R"(field "coneAngle": expected degrees in 0..180)"},
         BadEffect{R"({"coneAngle": "wide"})", R"(field "coneAngle": expected a number, found a string)"},
         BadEffect{R"({"gravity": [0, -9]})", R"(field "gravity": expected a vector [x, y, z])"},

@@ -1,10 +1,10 @@
 // The primitive meshes: closed, outward-wound, inside the unit box, shared by proportions.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/render/PrimitiveMeshes.h"
 #include "platform/render/Shape.h"
@@ -48,8 +48,8 @@ TEST_P(PrimitiveMeshesShape, FitsTheUnitBoxWithOutwardFacesAndUnitNormals) {
   for (size_t t = 0; t < mesh->indices.size(); t += 3) {
     const std::uint32_t a = mesh->indices[t], b = mesh->indices[t + 1], d = mesh->indices[t + 2];
     ASSERT_LT(std::max({a, b, d}), mesh->positions.size());
-    const Vec3 face = glm::cross(mesh->positions[b] - mesh->positions[a],
-                                 mesh->positions[d] - mesh->positions[a]);
+    const Vec3 face =
+        glm::cross(mesh->positions[b] - mesh->positions[a], mesh->positions[d] - mesh->positions[a]);
     if (glm::length(face) < 1e-7f) continue;
     ++checked;
     const Vec3 normals = mesh->normals[a] + mesh->normals[b] + mesh->normals[d];
@@ -80,7 +80,8 @@ TEST(PrimitiveMeshes, ShapesOfTheSameProportionsShareOneMesh) {
             PrimitiveMeshes::Get(P::RoundedBox, {0.8f, 0.4f, 0.4f}, 0.1f));
   EXPECT_NE(PrimitiveMeshes::KeyFor(P::RoundedBox, {0.4f, 0.2f, 0.2f}, 0.05f),
             PrimitiveMeshes::KeyFor(P::RoundedBox, {0.4f, 0.2f, 0.2f}, 0.09f));
-  EXPECT_EQ(PrimitiveMeshes::Get(P::Capsule, {0.1f, 0.3f, 0.1f}), PrimitiveMeshes::Get(P::Capsule, {0.2f, 0.6f, 0.2f}));
+  EXPECT_EQ(PrimitiveMeshes::Get(P::Capsule, {0.1f, 0.3f, 0.1f}),
+            PrimitiveMeshes::Get(P::Capsule, {0.2f, 0.6f, 0.2f}));
   EXPECT_NE(PrimitiveMeshes::KeyFor(P::Capsule, {0.1f, 0.3f, 0.1f}, 0.0f),
             PrimitiveMeshes::KeyFor(P::Capsule, {0.1f, 0.5f, 0.1f}, 0.0f));
   // For the others any size is the same unit mesh.

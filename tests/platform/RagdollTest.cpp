@@ -6,12 +6,12 @@
 #include "platform/anim/AnimationClip.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/Animator.h"
-#include "platform/core/Engine.h"
-#include "platform/core/LogCapture.h"
 #include "platform/anim/RagdollCharacter.h"
-#include "platform/core/Rotation.h"
 #include "platform/anim/Skeleton.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
+#include "platform/core/Rotation.h"
 
 using namespace fl;
 
@@ -20,7 +20,8 @@ namespace {
 // A clip that swings the right arm and head all the time, so every frame has a new pose.
 std::shared_ptr<AnimationClip> Swing() {
   auto clip = std::make_shared<AnimationClip>("swing", 1.0f, true);
-  clip->SetRotationKeys(HumanBone::RightUpperArm, {{0.0f, {0, 0, 0}}, {0.5f, {-120, 0, 30}}, {1.0f, {0, 0, 0}}});
+  clip->SetRotationKeys(HumanBone::RightUpperArm,
+                        {{0.0f, {0, 0, 0}}, {0.5f, {-120, 0, 30}}, {1.0f, {0, 0, 0}}});
   clip->SetRotationKeys(HumanBone::Head, {{0.0f, {0, -40, 0}}, {0.5f, {0, 40, 0}}, {1.0f, {0, -40, 0}}});
   clip->SetHipsOffsetKeys({{0.0f, {0, 0, 0}}, {0.5f, {0, -0.3f, 0.2f}}, {1.0f, {0, 0, 0}}});
   return clip;
@@ -120,14 +121,18 @@ TEST_F(RagdollTest, ReinitializeRebindsMusclesByNameToTheNewTargetRoot) {
   Run(3);
 
   ragdoll.SetTargetRoot(&second.GetTransform());
-  EXPECT_EQ(ragdoll.FindMuscle("Head")->target, first.Bone(HumanBone::Head)) << "targets change only on Reinitialize";
+  EXPECT_EQ(ragdoll.FindMuscle("Head")->target, first.Bone(HumanBone::Head))
+      << "targets change only on Reinitialize";
   EXPECT_EQ(ragdoll.Reinitialize(), kHumanBoneCount + 1);
   for (int i = 0; i < kHumanBoneCount; ++i) {
     const HumanBone bone = HumanBoneAt(i);
     EXPECT_EQ(ragdoll.FindMuscle(HumanBoneName(bone))->target, second.Bone(bone)) << HumanBoneName(bone);
   }
-  EXPECT_EQ(ragdoll.FindMuscle("Tail")->target, &spare) << "a muscle without a matching bone keeps its target";
-  EXPECT_LT(glm::length(ragdoll.FindMuscle("Hips")->body->Position() - second.Bone(HumanBone::Hips)->Position()), 1e-5f)
+  EXPECT_EQ(ragdoll.FindMuscle("Tail")->target, &spare)
+      << "a muscle without a matching bone keeps its target";
+  EXPECT_LT(
+      glm::length(ragdoll.FindMuscle("Hips")->body->Position() - second.Bone(HumanBone::Hips)->Position()),
+      1e-5f)
       << "re-initialising starts the bodies from the new targets";
   Run(5);
   float distance, angle;

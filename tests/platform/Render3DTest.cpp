@@ -1,26 +1,26 @@
 // The 3D scene drawn through SDL's offscreen driver and read back at probe points.
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <epoxy/gl.h>
-#include <gtest/gtest.h>
-
-#include "platform/render/Camera.h"
 #include "platform/anim/CharacterBody.h"
+#include "platform/anim/Skeleton.h"
+#include "platform/backend/sdl/Renderer3D.h"
+#include "platform/backend/sdl/SdlBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
+#include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/ParticleEffect.h"
 #include "platform/render/SceneLighting.h"
-#include "platform/core/SceneObject.h"
 #include "platform/render/Shape.h"
-#include "platform/anim/Skeleton.h"
 #include "platform/render/SkyMaterial.h"
-#include "platform/backend/sdl/Renderer3D.h"
-#include "platform/backend/sdl/SdlBackend.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/FrameReadBack.h"
 
@@ -89,8 +89,8 @@ class Render3DTest : public ::testing::Test {
   }
   const Renderer3D::FrameStats& Stats() const { return backend_->Scene3D()->LastFrame(); }
 
-  static Shape& AddShape(Scene& scene, const char* name, Shape::Primitive primitive, Vec3 position,
-                         Vec3 size, Color color) {
+  static Shape& AddShape(Scene& scene, const char* name, Shape::Primitive primitive, Vec3 position, Vec3 size,
+                         Color color) {
     SceneObject& o = scene.CreateObject(name);
     o.GetTransform().SetPosition(position);
     Shape& s = o.AddComponent<Shape>();
@@ -132,7 +132,8 @@ TEST_F(Render3DTest, SkyRunsFromItsTopColourThroughTheHorizonToItsBottom) {
 
 TEST_F(Render3DTest, SunSideOfABoxIsBrighterThanItsShadowSide) {
   Render({0, 1, -4}, {0, 1, 0}, [&](Scene& scene) {
-    Shape& box = AddShape(scene, "Box", Shape::Primitive::Box, {0, 1, 0}, Vec3(1.2f), Color(0.8f, 0.3f, 0.3f, 1));
+    Shape& box =
+        AddShape(scene, "Box", Shape::Primitive::Box, {0, 1, 0}, Vec3(1.2f), Color(0.8f, 0.3f, 0.3f, 1));
     box.castsShadow = false;
     // Turned so the camera sees one face lit from the right and one from the left.
     box.GetTransform().SetEulerAngles({0, 45, 0});
@@ -175,7 +176,8 @@ TEST_F(Render3DTest, BlobShadowDarkensTheGroundUnderACaster) {
     SCOPED_TRACE(c.name);
     Render({0, 3, -4}, {0, 0, 0}, [&](Scene& scene) {
       AddShape(scene, "Ground", Shape::Primitive::Plane, {0, 0, 0}, {20, 1, 20}, Color(0.7f, 0.7f, 0.7f, 1));
-      Shape& ball = AddShape(scene, "Ball", Shape::Primitive::Sphere, {0, c.height, 0}, Vec3(0.6f), Color(1, 1, 1, 1));
+      Shape& ball =
+          AddShape(scene, "Ball", Shape::Primitive::Sphere, {0, c.height, 0}, Vec3(0.6f), Color(1, 1, 1, 1));
       ball.castsShadow = c.castsShadow;
     });
     EXPECT_EQ(Stats().shadows, c.castsShadow ? 1 : 0);
@@ -285,9 +287,8 @@ TEST_F(Render3DTest, CustomMeshShowsItsVertexColoursAndABrokenOneIsSkipped) {
 TEST_F(Render3DTest, NothingIsDrawnWithoutACamera) {
   engine_ = std::make_unique<Engine>(*backend_);
   engine_->Pacing().targetFrameRate = 0;
-  engine_->RegisterScene(0, "no camera", [](Scene& scene) {
-    scene.CreateObject("Box").AddComponent<Shape>();
-  });
+  engine_->RegisterScene(0, "no camera",
+                         [](Scene& scene) { scene.CreateObject("Box").AddComponent<Shape>(); });
   engine_->LoadScene(0);
   engine_->Run(2);
   EXPECT_FALSE(Stats().drewScene);

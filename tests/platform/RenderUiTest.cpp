@@ -1,6 +1,9 @@
 // Interface drawing under SDL's offscreen driver: canvases are drawn by the backend's own
 // interface pass, read back after it and checked at probe points. Set FL_UI_SHOTS to a folder
 // to keep each drawn frame there as a PNG.
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -8,22 +11,19 @@
 #include <string>
 #include <vector>
 
-#include <epoxy/gl.h>
-#include <gtest/gtest.h>
-
-#include "platform/render/Camera.h"
-#include "platform/ui/Canvas.h"
+#include "platform/backend/sdl/SdlBackend.h"
+#include "platform/backend/sdl/UiRenderer.h"
 #include "platform/core/Engine.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/InputField.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextOutline.h"
 #include "platform/ui/TextShadow.h"
 #include "platform/ui/UiRect.h"
-#include "platform/backend/sdl/SdlBackend.h"
-#include "platform/backend/sdl/UiRenderer.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/FrameReadBack.h"
 
@@ -118,7 +118,8 @@ class RenderUiTest : public ::testing::Test {
   }
   // The pixel at column x and row y, counted from the bottom-left like canvas units.
   Pixel At(int x, int y) const {
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(frame_.width) + static_cast<size_t>(x)) * 4;
+    const size_t i =
+        (static_cast<size_t>(y) * static_cast<size_t>(frame_.width) + static_cast<size_t>(x)) * 4;
     return {frame_.pixels[i], frame_.pixels[i + 1], frame_.pixels[i + 2]};
   }
   template <class Pred>
@@ -280,9 +281,11 @@ TEST_P(RenderUiFillTest, DrawsUpToTheFillAmount) {
   image.SetFillAmount(c.amount);
   Render(std::string("fill-") + c.name);
   for (Vec2 p : c.filled)
-    EXPECT_TRUE(At(static_cast<int>(p.x), static_cast<int>(p.y)).Near(green)) << "filled at " << p.x << "," << p.y;
+    EXPECT_TRUE(At(static_cast<int>(p.x), static_cast<int>(p.y)).Near(green))
+        << "filled at " << p.x << "," << p.y;
   for (Vec2 p : c.empty)
-    EXPECT_TRUE(At(static_cast<int>(p.x), static_cast<int>(p.y)).IsBackdrop()) << "empty at " << p.x << "," << p.y;
+    EXPECT_TRUE(At(static_cast<int>(p.x), static_cast<int>(p.y)).IsBackdrop())
+        << "empty at " << p.x << "," << p.y;
   ExpectInside(Find(Drawn), c.rect);
 }
 
@@ -290,26 +293,72 @@ TEST_P(RenderUiFillTest, DrawsUpToTheFillAmount) {
 constexpr Vec2 kUR{150, 190}, kUL{90, 190}, kLL{90, 130}, kLR{150, 130};
 const Rect kSquare{60, 100, 120, 120};
 
-INSTANTIATE_TEST_SUITE_P(
-    Fills, RenderUiFillTest,
-    ::testing::Values(
-        FillCase{"HorizontalFromLeft", Image::FillMethod::Horizontal, 0, true, 0.3f, {20, 100, 200, 40},
-                 {{24, 120}, {76, 120}}, {{84, 120}, {215, 120}}},
-        FillCase{"HorizontalFromRight", Image::FillMethod::Horizontal, 1, true, 0.3f, {20, 100, 200, 40},
-                 {{164, 120}, {215, 120}}, {{156, 120}, {24, 120}}},
-        FillCase{"VerticalFromBottom", Image::FillMethod::Vertical, 0, true, 0.25f, {100, 40, 40, 200},
-                 {{120, 44}, {120, 86}}, {{120, 94}, {120, 230}}},
-        FillCase{"Full", Image::FillMethod::Horizontal, 0, true, 1.0f, {20, 100, 200, 40},
-                 {{21, 120}, {218, 120}}, {{18, 120}, {222, 120}}},
-        FillCase{"RadialQuarterClockwiseFromTop", Image::FillMethod::Radial360, 2, true, 0.25f, kSquare,
-                 {kUR}, {kUL, kLL, kLR}},
-        FillCase{"RadialQuarterAnticlockwiseFromTop", Image::FillMethod::Radial360, 2, false, 0.25f, kSquare,
-                 {kUL}, {kUR, kLL, kLR}},
-        FillCase{"RadialHalfClockwiseFromBottom", Image::FillMethod::Radial360, 0, true, 0.5f, kSquare,
-                 {kUL, kLL}, {kUR, kLR}},
-        FillCase{"RadialThreeQuartersClockwiseFromRight", Image::FillMethod::Radial360, 1, true, 0.75f, kSquare,
-                 {kLR, kLL, kUL}, {kUR}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fills, RenderUiFillTest,
+                         ::testing::Values(FillCase{"HorizontalFromLeft",
+                                                    Image::FillMethod::Horizontal,
+                                                    0,
+                                                    true,
+                                                    0.3f,
+                                                    {20, 100, 200, 40},
+                                                    {{24, 120}, {76, 120}},
+                                                    {{84, 120}, {215, 120}}},
+                                           FillCase{"HorizontalFromRight",
+                                                    Image::FillMethod::Horizontal,
+                                                    1,
+                                                    true,
+                                                    0.3f,
+                                                    {20, 100, 200, 40},
+                                                    {{164, 120}, {215, 120}},
+                                                    {{156, 120}, {24, 120}}},
+                                           FillCase{"VerticalFromBottom",
+                                                    Image::FillMethod::Vertical,
+                                                    0,
+                                                    true,
+                                                    0.25f,
+                                                    {100, 40, 40, 200},
+                                                    {{120, 44}, {120, 86}},
+                                                    {{120, 94}, {120, 230}}},
+                                           FillCase{"Full",
+                                                    Image::FillMethod::Horizontal,
+                                                    0,
+                                                    true,
+                                                    1.0f,
+                                                    {20, 100, 200, 40},
+                                                    {{21, 120}, {218, 120}},
+                                                    {{18, 120}, {222, 120}}},
+                                           FillCase{"RadialQuarterClockwiseFromTop",
+                                                    Image::FillMethod::Radial360,
+                                                    2,
+                                                    true,
+                                                    0.25f,
+                                                    kSquare,
+                                                    {kUR},
+                                                    {kUL, kLL, kLR}},
+                                           FillCase{"RadialQuarterAnticlockwiseFromTop",
+                                                    Image::FillMethod::Radial360,
+                                                    2,
+                                                    false,
+                                                    0.25f,
+                                                    kSquare,
+                                                    {kUL},
+                                                    {kUR, kLL, kLR}},
+                                           FillCase{"RadialHalfClockwiseFromBottom",
+                                                    Image::FillMethod::Radial360,
+                                                    0,
+                                                    true,
+                                                    0.5f,
+                                                    kSquare,
+                                                    {kUL, kLL},
+                                                    {kUR, kLR}},
+                                           FillCase{"RadialThreeQuartersClockwiseFromRight",
+                                                    Image::FillMethod::Radial360,
+                                                    1,
+                                                    true,
+                                                    0.75f,
+                                                    kSquare,
+                                                    {kLR, kLL, kUL},
+                                                    {kUR}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RenderUiTest, NothingIsDrawnAtAFillAmountOfZero) {
   SceneObject& canvas = MakeCanvas();
@@ -339,22 +388,34 @@ TEST_P(RenderUiShapeTest, CornersAreCutByTheShape) {
   image.SetShape(c.shape, c.radius);
   Render(std::string("shape-") + c.name);
   for (Vec2 p : c.filled)
-    EXPECT_TRUE(At(static_cast<int>(p.x), static_cast<int>(p.y)).Near(yellow)) << "filled at " << p.x << "," << p.y;
+    EXPECT_TRUE(At(static_cast<int>(p.x), static_cast<int>(p.y)).Near(yellow))
+        << "filled at " << p.x << "," << p.y;
   for (Vec2 p : c.empty)
-    EXPECT_TRUE(At(static_cast<int>(p.x), static_cast<int>(p.y)).IsBackdrop()) << "empty at " << p.x << "," << p.y;
+    EXPECT_TRUE(At(static_cast<int>(p.x), static_cast<int>(p.y)).IsBackdrop())
+        << "empty at " << p.x << "," << p.y;
   ExpectInside(Find(Drawn), c.rect);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, RenderUiShapeTest,
-    ::testing::Values(
-        ShapeCase{"Rectangle", Image::ShapeHint::Rectangle, 0.0f, {40, 100, 160, 100},
-                  {{40, 100}, {44, 104}, {199, 199}, {120, 150}}, {{39, 150}, {200, 150}}},
-        ShapeCase{"RoundedRectangle", Image::ShapeHint::RoundedRectangle, 30.0f, {40, 100, 160, 100},
-                  {{120, 150}, {75, 100}, {40, 150}, {190, 190}}, {{40, 100}, {44, 104}, {196, 196}, {41, 198}}},
-        ShapeCase{"Circle", Image::ShapeHint::Circle, 0.0f, {70, 110, 100, 100},
-                  {{120, 160}, {71, 160}, {120, 208}}, {{72, 112}, {167, 207}, {75, 200}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, RenderUiShapeTest,
+                         ::testing::Values(ShapeCase{"Rectangle",
+                                                     Image::ShapeHint::Rectangle,
+                                                     0.0f,
+                                                     {40, 100, 160, 100},
+                                                     {{40, 100}, {44, 104}, {199, 199}, {120, 150}},
+                                                     {{39, 150}, {200, 150}}},
+                                           ShapeCase{"RoundedRectangle",
+                                                     Image::ShapeHint::RoundedRectangle,
+                                                     30.0f,
+                                                     {40, 100, 160, 100},
+                                                     {{120, 150}, {75, 100}, {40, 150}, {190, 190}},
+                                                     {{40, 100}, {44, 104}, {196, 196}, {41, 198}}},
+                                           ShapeCase{"Circle",
+                                                     Image::ShapeHint::Circle,
+                                                     0.0f,
+                                                     {70, 110, 100, 100},
+                                                     {{120, 160}, {71, 160}, {120, 208}},
+                                                     {{72, 112}, {167, 207}, {75, 200}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class RenderUiSpriteTest : public RenderUiTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -492,8 +553,10 @@ TEST_F(RenderUiTest, WorldSpaceCanvasesAreHiddenBehindNearerDepth) {
   ASSERT_TRUE(renderer->IsReady());
   const bool gles = backend_->IsGles();
   const auto clearDepth = [gles](float depth) {
-    if (gles) glClearDepthf(depth);
-    else glClearDepth(depth);
+    if (gles)
+      glClearDepthf(depth);
+    else
+      glClearDepth(depth);
     glClear(GL_DEPTH_BUFFER_BIT);
   };
   backend_->AddDrawPass([renderer, clearDepth, gles](Engine& engine, const ScreenInfo& screen) {
@@ -504,8 +567,10 @@ TEST_F(RenderUiTest, WorldSpaceCanvasesAreHiddenBehindNearerDepth) {
     glScissor(0, 0, screen.width / 2, screen.height);
     clearDepth(0.0f);
     glDisable(GL_SCISSOR_TEST);
-    if (gles) glClearDepthf(1.0f);
-    else glClearDepth(1.0);
+    if (gles)
+      glClearDepthf(1.0f);
+    else
+      glClearDepth(1.0);
     renderer->Draw(engine, screen);
   });
   // The read-back pass was added first; it must run after the test's renderer.
@@ -552,7 +617,8 @@ TEST_F(RenderUiTest, SpritesAndRadialFillsAreDrawnByTheirOwnCallsAndStillShow) {
       }
     }
     auto renderer = std::make_shared<UiRenderer>(backend_->IsGles());
-    backend_->AddDrawPass([renderer](Engine& engine, const ScreenInfo& screen) { renderer->Draw(engine, screen); });
+    backend_->AddDrawPass(
+        [renderer](Engine& engine, const ScreenInfo& screen) { renderer->Draw(engine, screen); });
     Render();
     EXPECT_EQ(renderer->LastFrame().drawCalls, c.drawCalls);
     for (size_t i = 0; i < rects.size(); ++i) {
@@ -569,7 +635,8 @@ TEST_F(RenderUiTest, SpritesAndRadialFillsAreDrawnByTheirOwnCallsAndStillShow) {
 TEST_F(RenderUiTest, AnOverlayCanvasOfImagesAndTextsIsOneDrawCall) {
   SceneObject& canvas = MakeCanvas();
   for (int i = 0; i < 5; ++i) {
-    Image& bar = Child(canvas, "Bar", Rect{10, 10.0f + 50.0f * static_cast<float>(i), 100, 30}).AddComponent<Image>();
+    Image& bar =
+        Child(canvas, "Bar", Rect{10, 10.0f + 50.0f * static_cast<float>(i), 100, 30}).AddComponent<Image>();
     bar.SetShape(Image::ShapeHint::RoundedRectangle, 8.0f);
     bar.SetFill(Image::FillMethod::Horizontal);
     bar.SetFillAmount(0.2f * static_cast<float>(i + 1));
@@ -578,7 +645,8 @@ TEST_F(RenderUiTest, AnOverlayCanvasOfImagesAndTextsIsOneDrawCall) {
     label.Owner().AddComponent<TextShadow>();
   }
   auto renderer = std::make_shared<UiRenderer>(backend_->IsGles());
-  backend_->AddDrawPass([renderer](Engine& engine, const ScreenInfo& screen) { renderer->Draw(engine, screen); });
+  backend_->AddDrawPass(
+      [renderer](Engine& engine, const ScreenInfo& screen) { renderer->Draw(engine, screen); });
   Render();
   const UiRenderer::FrameStats first = renderer->LastFrame();
   EXPECT_EQ(first.drawCalls, 1);

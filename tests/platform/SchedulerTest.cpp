@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace fl;
 
@@ -94,8 +94,10 @@ TEST_F(SchedulerTest, FrameTimeIsClampedBeforeScaling) {
 
 Routine Steps(std::vector<std::string>& out, bool real) {
   out.push_back("begin");
-  if (real) co_await WaitRealSeconds(0.25f);
-  else co_await WaitSeconds(0.25f);
+  if (real)
+    co_await WaitRealSeconds(0.25f);
+  else
+    co_await WaitSeconds(0.25f);
   out.push_back("waited");
   co_await NextFrame();
   out.push_back("end");
@@ -107,7 +109,8 @@ TEST_F(SchedulerTest, RoutineWaitsOnGameOrRealTime) {
     float timeScale;
     int framesToWait;  // frames after start until "waited" (frame time 0.1)
   };
-  for (const Case& c : {Case{false, 1.0f, 3}, Case{true, 1.0f, 3}, Case{true, 0.0f, 3}, Case{false, 0.5f, 5}}) {
+  for (const Case& c :
+       {Case{false, 1.0f, 3}, Case{true, 1.0f, 3}, Case{true, 0.0f, 3}, Case{false, 0.5f, 5}}) {
     SCOPED_TRACE(testing::Message() << "real=" << c.real << " scale=" << c.timeScale);
     calls.clear();
     engine.GetClock().SetTimeScale(c.timeScale);
@@ -165,9 +168,7 @@ struct SwitchOffAtStart : Component {
 };
 
 TEST_F(SchedulerTest, RoutinesOfAnUnloadedSceneAreNeverLookedAtAgain) {
-  engine.RegisterScene(0, "with routine", [this](Scene& s) {
-    s.CreateObject("r").AddComponent<Host>();
-  });
+  engine.RegisterScene(0, "with routine", [this](Scene& s) { s.CreateObject("r").AddComponent<Host>(); });
   engine.RegisterScene(1, "switcher", [](Scene& s) { s.CreateObject("s").AddComponent<SwitchOffAtStart>(); });
   engine.LoadScene(0);
   Frames(1);

@@ -1,13 +1,13 @@
 // The windowed backend under SDL's offscreen driver: frames, screenshots and input. The
 // test draws and pushes events through SDL and GL directly, as the backend's own code does.
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <SDL2/SDL.h>
-#include <epoxy/gl.h>
-#include <gtest/gtest.h>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -16,13 +16,13 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
-#include "platform/render/Camera.h"
+#include "platform/backend/sdl/SdlBackend.h"
+#include "platform/backend/sdl/SdlHaptics.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Shape.h"
-#include "platform/backend/sdl/SdlBackend.h"
-#include "platform/backend/sdl/SdlHaptics.h"
 #include "tests/platform/TempFolder.h"
 
 namespace fl {
@@ -75,8 +75,7 @@ bool ReadPng(const std::filesystem::path& path, Image* image) {
 }
 
 void ExpectColor(const unsigned char* px, Color expected) {
-  for (int i = 0; i < 3; ++i)
-    EXPECT_NEAR(px[i], expected[i] * 255.0f, 1.5f) << "channel " << i;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(px[i], expected[i] * 255.0f, 1.5f) << "channel " << i;
   EXPECT_EQ(px[3], 255) << "the window shows the frame opaque";
 }
 
@@ -184,8 +183,7 @@ TEST_F(SdlBackendTest, FirstFrameLastsOneSixtieth) {
 
 // Events pushed as the window system would send them; positions come out in drawable
 // pixels with the origin at the bottom left.
-SDL_Event MouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT,
-                      Uint32 which = 0) {
+SDL_Event MouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
   SDL_Event e{};
   e.type = type;
   e.button.button = button;

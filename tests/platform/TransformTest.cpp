@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Rotation.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace fl;
 
@@ -70,10 +70,9 @@ TEST_F(TransformTest, EulerAnglesApplyRollThenPitchThenYaw) {
     Vec3 forward, up;
   };
   const Case cases[] = {
-      {{0, 90, 0}, {1, 0, 0}, {0, 1, 0}},
-      {{90, 0, 0}, {0, -1, 0}, {0, 0, 1}},  // pitch down
-      {{0, 0, 90}, {0, 0, 1}, {-1, 0, 0}},  // roll left
-      {{90, 90, 0}, {0, -1, 0}, {1, 0, 0}},  // pitch, then yaw
+      {{0, 90, 0}, {1, 0, 0}, {0, 1, 0}},   {{90, 0, 0}, {0, -1, 0}, {0, 0, 1}},  // pitch down
+      {{0, 0, 90}, {0, 0, 1}, {-1, 0, 0}},                                        // roll left
+      {{90, 90, 0}, {0, -1, 0}, {1, 0, 0}},                                       // pitch, then yaw
       {{0, 90, 90}, {1, 0, 0}, {-0, 0, 0}},  // roll then yaw: up = yaw(-x)
   };
   for (const Case& c : cases) {

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/core/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
-#include "platform/core/Engine.h"
 #include "platform/ui/UiRect.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace fl;
 
@@ -59,15 +59,15 @@ TEST_P(UiCanvasScaleTest, ScalesFromTheReferenceByWidthHeightOrBlend) {
              Rect{0.0f, 0.0f, static_cast<float>(c.width), static_cast<float>(c.height)});
 }
 
-INSTANTIATE_TEST_SUITE_P(UiScreens, UiCanvasScaleTest,
-                         ::testing::Values(ScaleCase{720, 1280, 0.0f, 1.0f}, ScaleCase{720, 1280, 1.0f, 1.0f},
-                                           ScaleCase{1080, 1920, 0.0f, 1.5f}, ScaleCase{1080, 1920, 1.0f, 1.5f},
-                                           ScaleCase{1080, 2340, 0.0f, 1.5f}, ScaleCase{1080, 2340, 1.0f, 1.828125f},
-                                           ScaleCase{1080, 2340, 0.5f, 1.655955f},
-                                           ScaleCase{1536, 2048, 0.0f, 2.133333f}, ScaleCase{1536, 2048, 1.0f, 1.6f},
-                                           ScaleCase{1536, 2048, 0.5f, 1.847521f},
-                                           ScaleCase{1280, 720, 0.0f, 1.777778f}, ScaleCase{1280, 720, 1.0f, 0.5625f},
-                                           ScaleCase{1280, 720, 0.5f, 1.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    UiScreens, UiCanvasScaleTest,
+    ::testing::Values(ScaleCase{720, 1280, 0.0f, 1.0f}, ScaleCase{720, 1280, 1.0f, 1.0f},
+                      ScaleCase{1080, 1920, 0.0f, 1.5f}, ScaleCase{1080, 1920, 1.0f, 1.5f},
+                      ScaleCase{1080, 2340, 0.0f, 1.5f}, ScaleCase{1080, 2340, 1.0f, 1.828125f},
+                      ScaleCase{1080, 2340, 0.5f, 1.655955f}, ScaleCase{1536, 2048, 0.0f, 2.133333f},
+                      ScaleCase{1536, 2048, 1.0f, 1.6f}, ScaleCase{1536, 2048, 0.5f, 1.847521f},
+                      ScaleCase{1280, 720, 0.0f, 1.777778f}, ScaleCase{1280, 720, 1.0f, 0.5625f},
+                      ScaleCase{1280, 720, 0.5f, 1.0f}));
 
 TEST_F(UiLayoutTest, WithoutAScalerOrAtConstantPixelSizeTheScaleIsFixed) {
   SceneObject& o = MakeCanvas();
@@ -118,15 +118,36 @@ INSTANTIATE_TEST_SUITE_P(
     UiAnchors, UiPlacementTest,
     ::testing::Values(
         PlacementCase{"StretchFull", {0, 0}, {1, 1}, {0.5f, 0.5f}, true, {0, 0}, {0, 0}, {0, 0, 720, 1280}},
-        PlacementCase{"StretchInset", {0, 0}, {1, 1}, {0.5f, 0.5f}, true, {10, 20}, {-30, -40}, {10, 20, 680, 1220}},
-        PlacementCase{"CentreBox", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, false, {200, 100}, {0, 0},
+        PlacementCase{
+            "StretchInset", {0, 0}, {1, 1}, {0.5f, 0.5f}, true, {10, 20}, {-30, -40}, {10, 20, 680, 1220}},
+        PlacementCase{"CentreBox",
+                      {0.5f, 0.5f},
+                      {0.5f, 0.5f},
+                      {0.5f, 0.5f},
+                      false,
+                      {200, 100},
+                      {0, 0},
                       {260, 590, 200, 100}},
-        PlacementCase{"CentreBoxMoved", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, false, {200, 100}, {50, -40},
+        PlacementCase{"CentreBoxMoved",
+                      {0.5f, 0.5f},
+                      {0.5f, 0.5f},
+                      {0.5f, 0.5f},
+                      false,
+                      {200, 100},
+                      {50, -40},
                       {310, 550, 200, 100}},
-        PlacementCase{"TopLeftCorner", {0, 1}, {0, 1}, {0, 1}, false, {100, 50}, {20, -30}, {20, 1200, 100, 50}},
-        PlacementCase{"BottomRightCorner", {1, 0}, {1, 0}, {1, 0}, false, {100, 50}, {-10, 10}, {610, 10, 100, 50}},
+        PlacementCase{
+            "TopLeftCorner", {0, 1}, {0, 1}, {0, 1}, false, {100, 50}, {20, -30}, {20, 1200, 100, 50}},
+        PlacementCase{
+            "BottomRightCorner", {1, 0}, {1, 0}, {1, 0}, false, {100, 50}, {-10, 10}, {610, 10, 100, 50}},
         PlacementCase{"BottomBar", {0, 0}, {1, 0}, {0.5f, 0}, false, {0, 100}, {0, 0}, {0, 0, 720, 100}},
-        PlacementCase{"RightColumnNarrowed", {0.75f, 0}, {1, 1}, {0.5f, 0.5f}, false, {-20, 0}, {0, 0},
+        PlacementCase{"RightColumnNarrowed",
+                      {0.75f, 0},
+                      {1, 1},
+                      {0.5f, 0.5f},
+                      false,
+                      {-20, 0},
+                      {0, 0},
                       {550, 0, 160, 1280}}),
     [](const auto& info) { return info.param.name; });
 

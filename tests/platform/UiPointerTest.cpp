@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
-#include "platform/core/Engine.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PointerHandler.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace fl;
 
@@ -88,7 +88,7 @@ TEST_F(UiPointerTest, TheTopmostCatchingElementGetsDownUpAndClick) {
   EXPECT_EQ(ca.clicks, 1);
   EXPECT_EQ(cb.clicks, 1);
 
-  Tap(At(600, 900));  // nothing
+  Tap(At(600, 900));                  // nothing
   EXPECT_EQ(ca.downs + cb.downs, 2);  // one each; the miss reached no one
   EXPECT_EQ(UiSystem::Raycast(At(600, 900)), nullptr);
   EXPECT_EQ(UiSystem::Raycast(At(250, 250)), &b);

@@ -3,17 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Canvas.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
-#include "platform/core/LogCapture.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextOutline.h"
 #include "platform/ui/TextShadow.h"
 #include "platform/ui/UiRect.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace fl;
 
@@ -114,7 +114,8 @@ class UiTextTest : public ::testing::Test {
 };
 
 TEST_F(UiTextTest, BestFitShrinksALongStringAndGrowsAShortOneToTheMaximum) {
-  Text& longText = MakeText({200, 60}, "a rather long sentence that cannot fit this small box at a large size");
+  Text& longText =
+      MakeText({200, 60}, "a rather long sentence that cannot fit this small box at a large size");
   longText.SetBestFit(true);
   longText.SetBestFitSizes(8, 60);
   const int chosen = longText.LayoutFontSize();
@@ -164,8 +165,9 @@ TEST_F(UiTextTest, AlignmentPlacesLinesInTheRectangle) {
     Text::Alignment align;
     float x;
   };
-  for (const Case c : {Case{Text::Alignment::UpperLeft, 0.0f}, Case{Text::Alignment::MiddleCenter, (400 - w) / 2},
-                       Case{Text::Alignment::LowerRight, 400 - w}}) {
+  for (const Case c :
+       {Case{Text::Alignment::UpperLeft, 0.0f}, Case{Text::Alignment::MiddleCenter, (400 - w) / 2},
+        Case{Text::Alignment::LowerRight, 400 - w}}) {
     t.SetAlignment(c.align);
     ASSERT_EQ(t.Lines().size(), 1u);
     EXPECT_NEAR(t.Lines()[0].origin.x, c.x, 1e-3f);

@@ -25,7 +25,9 @@ struct CurrencyCase {
 
 class CurrencyTextTest : public ::testing::TestWithParam<CurrencyCase> {};
 
-TEST_P(CurrencyTextTest, ShortForm) { EXPECT_EQ(UIManager::CurrencyToString(GetParam().value), GetParam().text); }
+TEST_P(CurrencyTextTest, ShortForm) {
+  EXPECT_EQ(UIManager::CurrencyToString(GetParam().value), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, CurrencyTextTest,
                          ::testing::Values(CurrencyCase{1000.0, "1k"}, CurrencyCase{1000.0001, "1k"},
@@ -49,12 +51,14 @@ class OrdinalTest : public ::testing::TestWithParam<OrdinalCase> {};
 TEST_P(OrdinalTest, Suffix) { EXPECT_EQ(UIManager::AddOrdinal(GetParam().num), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(Table, OrdinalTest,
-                         ::testing::Values(OrdinalCase{1, "1st"}, OrdinalCase{2, "2nd"}, OrdinalCase{3, "3rd"},
-                                           OrdinalCase{4, "4th"}, OrdinalCase{11, "11th"}, OrdinalCase{12, "12th"},
-                                           OrdinalCase{13, "13th"}, OrdinalCase{21, "21st"}, OrdinalCase{22, "22nd"},
-                                           OrdinalCase{23, "23rd"}, OrdinalCase{101, "101st"},
-                                           OrdinalCase{102, "102nd"}, OrdinalCase{111, "111th"},
-                                           OrdinalCase{112, "112th"}, OrdinalCase{0, "0"}, OrdinalCase{-3, "-3"}));
+                         ::testing::Values(OrdinalCase{1, "1st"}, OrdinalCase{2, "2nd"},
+                                           OrdinalCase{3, "3rd"}, OrdinalCase{4, "4th"},
+                                           OrdinalCase{11, "11th"}, OrdinalCase{12, "12th"},
+                                           OrdinalCase{13, "13th"}, OrdinalCase{21, "21st"},
+                                           OrdinalCase{22, "22nd"}, OrdinalCase{23, "23rd"},
+                                           OrdinalCase{101, "101st"}, OrdinalCase{102, "102nd"},
+                                           OrdinalCase{111, "111th"}, OrdinalCase{112, "112th"},
+                                           OrdinalCase{0, "0"}, OrdinalCase{-3, "-3"}));
 
 TEST(EnemyCountTest, RoundsHalvesToEven) {
   EXPECT_EQ(GlobalSettings::RoundCount(2.5f), 2);
@@ -100,7 +104,8 @@ TEST_F(EnemyCountSumTest, GameContentCurve) {
 
 TEST_F(EnemyCountSumTest, HalvesKeysBeforeZeroAndAFallingTail) {
   GlobalSettings settings;
-  settings.enemyNumberPerLevel = fl::Curve::FromPoints({{-3.0f, 9.0f}, {0.0f, 2.5f}, {4.0f, 3.5f}, {11.5f, 2.51f}});
+  settings.enemyNumberPerLevel =
+      fl::Curve::FromPoints({{-3.0f, 9.0f}, {0.0f, 2.5f}, {4.0f, 3.5f}, {11.5f, 2.51f}});
   ExpectPlainSum(settings, levels);
 }
 

@@ -13,17 +13,17 @@
 #include "framework/PanelManager.h"
 #include "framework/SA.h"
 #include "framework/SaveData.h"
-#include "platform/ui/Canvas.h"
-#include "platform/core/Clock.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/content/Curve.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
-#include "platform/ui/Image.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Screen.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "progression/ArrivalEvent.h"
 #include "progression/GlobalSettings.h"
 #include "progression/MultiplierButton.h"
@@ -107,10 +107,11 @@ TEST_F(SceneProgressionTest, MoneyTextShortFormAboveOneThousand) {
     float money;
     const char* text;
   };
-  const std::vector<Case> cases{{1000.0f, "1000"},  {std::nextafter(1000.0f, 2000.0f), "1k"}, {999.5f, "1000"},
-                                {998.5f, "998"},    {1500.0f, "1.5k"},                        {123456.0f, "123.46k"},
-                                {999999.0f, "1000k"}, {1e6f, "1M"},                           {0.4f, "0"},
-                                {-5.5f, "-6"}};
+  const std::vector<Case> cases{{1000.0f, "1000"},    {std::nextafter(1000.0f, 2000.0f), "1k"},
+                                {999.5f, "1000"},     {998.5f, "998"},
+                                {1500.0f, "1.5k"},    {123456.0f, "123.46k"},
+                                {999999.0f, "1000k"}, {1e6f, "1M"},
+                                {0.4f, "0"},          {-5.5f, "-6"}};
   for (const Case& c : cases) {
     Save().money = c.money;
     game.RunFrames(1);
@@ -151,7 +152,7 @@ TEST_F(SceneProgressionTest, LevelAndHealthBarsEaseTowardTheirTargets) {
   player.SetFillAmount(1.0f);
   Player().SetHealth(Player().GetMaxHealth() * 0.5f);
   game.RunFrames(1);
-  EXPECT_NEAR(level.FillAmount(), target * 0.25f, 1e-5f);  // k = 5
+  EXPECT_NEAR(level.FillAmount(), target * 0.25f, 1e-5f);       // k = 5
   EXPECT_NEAR(player.FillAmount(), 1.0f - 0.5f * 0.4f, 1e-5f);  // k = 8
 
   // Long frames jump to the target: 0.2 s for the level bar, 0.125 s for the health bars.

@@ -1,5 +1,6 @@
 // The presentation demo stepped headless: what it holds, the fighter's states in turn, the
 // bursts at its fists and the strike sounds; and the program's --demo option.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
@@ -19,27 +18,27 @@
 #pragma GCC diagnostic pop
 
 #include "platform/anim/Animator.h"
+#include "platform/anim/Skeleton.h"
 #include "platform/audio/Audio.h"
-#include "platform/render/Camera.h"
-#include "platform/ui/Canvas.h"
 #include "platform/core/Engine.h"
-#include "platform/ui/Image.h"
-#include "platform/render/ParticleEffect.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/render/Shape.h"
+#include "platform/core/Transform.h"
+#include "platform/render/Camera.h"
+#include "platform/render/ParticleEffect.h"
 #include "platform/render/SceneLighting.h"
-#include "platform/anim/Skeleton.h"
+#include "platform/render/Shape.h"
 #include "platform/render/SkyMaterial.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextOutline.h"
 #include "platform/ui/TextShadow.h"
-#include "platform/core/Transform.h"
 #include "scenes/DemoFighterCycle.h"
 #include "scenes/DemoScene.h"
 #include "tests/platform/TempFolder.h"
-#include "tests/support/ProgramRun.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/ProgramRun.h"
 
 namespace fl {
 namespace {

@@ -1,9 +1,8 @@
 // Reading the drawn parts of arena pieces and level decoration from their content entries.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/content/ContentReader.h"
 #include "scenes/PropShape.h"
@@ -11,7 +10,8 @@
 namespace {
 
 fl::ContentReader Entry(const char* text) {
-  return fl::ContentReader("Levels/Test.json", nlohmann::json::parse(std::string(R"({"decoration": [)") + text + "]}"));
+  return fl::ContentReader("Levels/Test.json",
+                           nlohmann::json::parse(std::string(R"({"decoration": [)") + text + "]}"));
 }
 
 TEST(PropShape, LeftOutFieldsTakeTheCallersDefaults) {
@@ -31,8 +31,9 @@ TEST(PropShape, UnknownShapeNamesFileAndField) {
   const fl::ContentReader file = Entry(R"({"color": [1, 0, 0]}, {"shape": "pyramid", "color": [1, 0, 0]})");
   std::string error;
   EXPECT_FALSE(PropShape::Read(file.Array("decoration")[1], "Part", false, true, &error));
-  EXPECT_EQ(error, "Levels/Test.json: field \"decoration[1].shape\": expected box, roundedBox, sphere, capsule, "
-                   "cylinder, cone or plane, found \"pyramid\"");
+  EXPECT_EQ(error,
+            "Levels/Test.json: field \"decoration[1].shape\": expected box, roundedBox, sphere, capsule, "
+            "cylinder, cone or plane, found \"pyramid\"");
 }
 
 TEST(PropShape, RequiredColourLeftOutIsAnErrorOnTheReader) {

@@ -1,2 +1,4 @@
 // Keeps the test support library non-empty.
-namespace fl::detail { int testSupportAnchor = 0; }
+namespace fl::detail {
+int testSupportAnchor = 0;
+}

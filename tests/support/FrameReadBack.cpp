@@ -2,8 +2,8 @@
 
 #include <epoxy/gl.h>
 
-#include "platform/core/Engine.h"
 #include "platform/backend/sdl/SdlBackend.h"
+#include "platform/core/Engine.h"
 
 namespace fl::test {
 

@@ -1,11 +1,10 @@
-#include "scenes/SharedState.h"
 #include "tests/support/GameHarness.h"
+
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <string>
-
-#include <unistd.h>
 
 #include "framework/FadeScript.h"
 #include "framework/Initialize.h"
@@ -16,15 +15,16 @@
 #include "framework/SaveData.h"
 #include "framework/SettingsData.h"
 #include "framework/TextSettingsData.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/content/Storage.h"
 #include "platform/core/Engine.h"
-#include "platform/ui/Image.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/services/Services.h"
-#include "platform/content/Storage.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/ui/Image.h"
 #include "progression/GameManager.h"
 #include "scenes/GameScenes.h"
+#include "scenes/SharedState.h"
 #include "scenes/StartupScene.h"
 #include "telemetry/EventScript.h"
 

@@ -20,7 +20,7 @@ class Scene;
 namespace StandardAssets {
 class FadeScript;
 class SettingsData;
-}
+}  // namespace StandardAssets
 
 namespace fl::test {
 

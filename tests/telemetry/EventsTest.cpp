@@ -7,13 +7,13 @@
 
 #include "framework/SA.h"
 #include "framework/SaveData.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
+#include "platform/core/SceneObject.h"
 #include "platform/services/RecordingAnalytics.h"
 #include "platform/services/RecordingAppEvents.h"
-#include "platform/core/SceneObject.h"
 #include "platform/services/Services.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "progression/GameManager.h"
 #include "telemetry/AdScript.h"
 #include "telemetry/EventScript.h"
@@ -70,9 +70,12 @@ class EventsTest : public ::testing::Test {
   GameManager* manager = nullptr;
 };
 
-const Fields kStartFields{{"level_number", 1},         {"level_name", 1},
-                          {"level_count", 0},          {"level_loop", 1},
-                          {"level_random", std::string("False")}, {"level_type", std::string("normal")}};
+const Fields kStartFields{{"level_number", 1},
+                          {"level_name", 1},
+                          {"level_count", 0},
+                          {"level_loop", 1},
+                          {"level_random", std::string("False")},
+                          {"level_type", std::string("normal")}};
 
 Fields EndFields(const std::string& result, int time) {
   return {{"level_number", 1},
@@ -98,9 +101,9 @@ TEST_F(EventsTest, FreshFirstLevelStart) {
   EXPECT_EQ(analytics_->calls[0].status, fl::ProgressionStatus::Start);
   EXPECT_EQ(analytics_->calls[0].name, "levelStart_0001");
   EXPECT_TRUE(events->Counting());
-  EXPECT_TRUE(log.Contains(
-      "level_start\nlevel_number = 1\nlevel_name = 1\nlevel_count = 0\nlevel_loop = 1\n"
-      "level_random = False\nlevel_type = normal\n"));
+  EXPECT_TRUE(
+      log.Contains("level_start\nlevel_number = 1\nlevel_name = 1\nlevel_count = 0\nlevel_loop = 1\n"
+                   "level_random = False\nlevel_type = normal\n"));
   EXPECT_TRUE(log.Contains("levelStart_0001\n"));
 }
 
@@ -204,7 +207,8 @@ TEST_F(EventsTest, CustomEventGoesToBothServicesWithItsFields) {
 
 TEST(AdScriptTest, RewardAtOnceInterstitialNever) {
   int rewards = 0, cancels = 0, nexts = 0;
-  AdScript::StartReward("xCash", [&] { ++rewards; }, [&] { ++cancels; });
+  AdScript::StartReward(
+      "xCash", [&] { ++rewards; }, [&] { ++cancels; });
   EXPECT_EQ(rewards, 1);
   EXPECT_EQ(cancels, 0);
   AdScript::StartInterstitial("between", [&] { ++nexts; });

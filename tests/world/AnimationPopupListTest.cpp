@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/SceneObject.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/support/GameHarness.h"
 #include "world/AnimationPopupList.h"
 

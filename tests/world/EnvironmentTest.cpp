@@ -8,15 +8,15 @@
 #include "combat/PlayerController.h"
 #include "framework/SA.h"
 #include "framework/SaveData.h"
-#include "platform/render/Camera.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/Rotation.h"
-#include "platform/render/SceneLighting.h"
-#include "platform/render/SkyMaterial.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Templates.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SceneLighting.h"
+#include "platform/render/SkyMaterial.h"
 #include "tests/support/GameHarness.h"
 #include "world/EnvironmentManager.h"
 #include "world/EnvironmentScript.h"
@@ -28,20 +28,22 @@ namespace {
 // A piece whose next piece continues along `direction` from its middle point (at the origin),
 // with two enemy spawn points.
 void RegisterPiece(const std::string& name, fl::Vec3 direction) {
-  fl::Templates::Register(name, [name, direction](fl::Scene& scene, fl::Transform* parent) -> fl::SceneObject& {
-    fl::SceneObject& piece = scene.CreateObject(name, parent);
-    auto& marker = piece.AddComponent<EnvironmentScript>();
-    auto point = [&](const char* n, fl::Vec3 p) {
-      fl::SceneObject& o = scene.CreateObject(n, &piece.GetTransform());
-      o.GetTransform().SetLocalPosition(p);
-      return &o.GetTransform();
-    };
-    marker.startP = point("Start", -direction);
-    marker.midP = point("Middle", fl::Vec3(0.0f));
-    marker.endP = point("End", direction);
-    marker.enemySpawnPoints = {point("Spawn 1", fl::Vec3(0.0f, 0.0f, 2.0f)), point("Spawn 2", fl::Vec3(0.0f, 0.0f, 6.0f))};
-    return piece;
-  });
+  fl::Templates::Register(name,
+                          [name, direction](fl::Scene& scene, fl::Transform* parent) -> fl::SceneObject& {
+                            fl::SceneObject& piece = scene.CreateObject(name, parent);
+                            auto& marker = piece.AddComponent<EnvironmentScript>();
+                            auto point = [&](const char* n, fl::Vec3 p) {
+                              fl::SceneObject& o = scene.CreateObject(n, &piece.GetTransform());
+                              o.GetTransform().SetLocalPosition(p);
+                              return &o.GetTransform();
+                            };
+                            marker.startP = point("Start", -direction);
+                            marker.midP = point("Middle", fl::Vec3(0.0f));
+                            marker.endP = point("End", direction);
+                            marker.enemySpawnPoints = {point("Spawn 1", fl::Vec3(0.0f, 0.0f, 2.0f)),
+                                                       point("Spawn 2", fl::Vec3(0.0f, 0.0f, 6.0f))};
+                            return piece;
+                          });
 }
 
 fl::Vec3 AtYaw(double degrees, double length) {
@@ -104,10 +106,11 @@ TEST_P(YawRoundingTest, HalvesGoToTheEvenNeighbour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, YawRoundingTest,
-                         ::testing::Values(RoundCase{0.5f, 0.0f}, RoundCase{1.5f, 2.0f}, RoundCase{2.5f, 2.0f},
-                                           RoundCase{90.5f, 90.0f}, RoundCase{179.5f, 180.0f},
-                                           RoundCase{180.5f, 180.0f}, RoundCase{359.5f, 360.0f},
-                                           RoundCase{-1.5f, -2.0f}, RoundCase{2.49f, 2.0f}, RoundCase{2.51f, 3.0f},
+                         ::testing::Values(RoundCase{0.5f, 0.0f}, RoundCase{1.5f, 2.0f},
+                                           RoundCase{2.5f, 2.0f}, RoundCase{90.5f, 90.0f},
+                                           RoundCase{179.5f, 180.0f}, RoundCase{180.5f, 180.0f},
+                                           RoundCase{359.5f, 360.0f}, RoundCase{-1.5f, -2.0f},
+                                           RoundCase{2.49f, 2.0f}, RoundCase{2.51f, 3.0f},
                                            RoundCase{37.0f, 37.0f}));
 
 TEST_F(EnvironmentTest, PoolHoldsThreeRoundsOfTheSetChosenByTheLevelAndTakesItsSky) {
@@ -163,7 +166,8 @@ TEST_F(EnvironmentTest, FirstActivationChainsTheSecondPieceToTheEndOfTheFirst) {
   EXPECT_EQ(m.deactiveEnv.size(), 4u);
   EXPECT_TRUE(first->ActiveSelf());
   EXPECT_TRUE(second->ActiveSelf());
-  EXPECT_EQ(second->GetTransform().Position(), first->GetTransform().Position() + fl::Vec3(0.0f, 0.0f, 10.0f));
+  EXPECT_EQ(second->GetTransform().Position(),
+            first->GetTransform().Position() + fl::Vec3(0.0f, 0.0f, 10.0f));
   // Without an enemy queue the first piece goes to the origin, and that is reported once.
   EXPECT_EQ(first->GetTransform().Position(), fl::Vec3(0.0f));
   EXPECT_TRUE(log.Contains("without a current enemy"));
@@ -193,8 +197,8 @@ TEST_P(ChainYawTest, NextPieceFacesAlongTheDirectionWithItsYawRounded) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ChainYawTest,
                          ::testing::Values(YawCase{0.5, 0.0f}, YawCase{1.5, 2.0f}, YawCase{37.3, 37.0f},
-                                           YawCase{90.5, 90.0f}, YawCase{179.5, 180.0f}, YawCase{180.5, 180.0f},
-                                           YawCase{271.7, 272.0f}));
+                                           YawCase{90.5, 90.0f}, YawCase{179.5, 180.0f},
+                                           YawCase{180.5, 180.0f}, YawCase{271.7, 272.0f}));
 
 TEST_F(EnvironmentTest, RecyclingCyclesThreeCopiesOfOneTemplateInPoolOrder) {
   fl::Transform& fighter = Fighter();
@@ -237,7 +241,8 @@ TEST_F(EnvironmentTest, AtMostOneRecyclingPerFrame) {
 
 TEST_F(EnvironmentTest, VideoMapHandsOutSpawnPointsInOrderOnceAndFollowsTheFightersFacing) {
   fl::Transform& fighter = Fighter();
-  EnvironmentManager& m = engine.CurrentScene().CreateObject("Environment").AddComponent<EnvironmentManager>();
+  EnvironmentManager& m =
+      engine.CurrentScene().CreateObject("Environment").AddComponent<EnvironmentManager>();
   m.useVideoMap = true;
   m.videoPrefabs = {{"Test/Straight", 2}};
   m.SpawnPool();
@@ -279,7 +284,8 @@ struct BrokenPool {
   const char* message;
 };
 
-class EnvironmentContentErrorTest : public EnvironmentTest, public ::testing::WithParamInterface<BrokenPool> {};
+class EnvironmentContentErrorTest : public EnvironmentTest,
+                                    public ::testing::WithParamInterface<BrokenPool> {};
 
 TEST_P(EnvironmentContentErrorTest, IsLoggedOnceAndTheFrameGoesOn) {
   const BrokenPool& c = GetParam();
@@ -300,16 +306,18 @@ TEST_P(EnvironmentContentErrorTest, IsLoggedOnceAndTheFrameGoesOn) {
   EXPECT_EQ(log.Count(fl::LogLevel::Error), errors);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Content, EnvironmentContentErrorTest,
-    ::testing::Values(BrokenPool{"NoSets", {}, "no environment sets"},
-                      BrokenPool{"MissingTemplate", {Set({"Test/NoSuchPiece"})}, "no piece template named 'Test/NoSuchPiece'"},
-                      BrokenPool{"EmptySet", {Set({})}, "the pool holds 0 pieces"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Content, EnvironmentContentErrorTest,
+                         ::testing::Values(BrokenPool{"NoSets", {}, "no environment sets"},
+                                           BrokenPool{"MissingTemplate",
+                                                      {Set({"Test/NoSuchPiece"})},
+                                                      "no piece template named 'Test/NoSuchPiece'"},
+                                           BrokenPool{"EmptySet", {Set({})}, "the pool holds 0 pieces"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EnvironmentTest, APoolOfOnePieceKeepsItsPieceAndChainsNothing) {
   Fighter();
-  EnvironmentManager& m = engine.CurrentScene().CreateObject("Environment").AddComponent<EnvironmentManager>();
+  EnvironmentManager& m =
+      engine.CurrentScene().CreateObject("Environment").AddComponent<EnvironmentManager>();
   m.useVideoMap = true;
   m.videoPrefabs = {{"Test/Straight", 1}};
   m.SpawnPool();

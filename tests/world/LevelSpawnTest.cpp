@@ -6,11 +6,11 @@
 
 #include "framework/SA.h"
 #include "framework/SaveData.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/content/Resources.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
-#include "platform/content/Resources.h"
 #include "platform/core/SceneObject.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "scenes/LevelTemplate.h"
 #include "tests/support/GameHarness.h"
 #include "world/LevelPrefabName.h"

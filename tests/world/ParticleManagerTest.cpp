@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
-#include "platform/render/ParticleEffect.h"
 #include "platform/core/Rotation.h"
 #include "platform/core/SceneObject.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/render/ParticleEffect.h"
 #include "world/ParticleManager.h"
 
 namespace {
@@ -25,7 +25,8 @@ class ParticleManagerTest : public ::testing::Test {
     auto& m = engine.CurrentScene().CreateObject("Particles").AddComponent<ParticleManager>();
     for (std::size_t i = 0; i < ParticleManager::kParticleTypeNames.size(); ++i) {
       effects.push_back(&Effect(std::string(ParticleManager::kParticleTypeNames[i])));
-      m.particleClasses.push_back({std::string(ParticleManager::kParticleTypeNames[i]), static_cast<Type>(i), effects.back()});
+      m.particleClasses.push_back(
+          {std::string(ParticleManager::kParticleTypeNames[i]), static_cast<Type>(i), effects.back()});
     }
     return m;
   }
@@ -79,7 +80,7 @@ TEST_F(ParticleManagerTest, FirstEntryOfASharedTypeIsTheOneUsed) {
 TEST_F(ParticleManagerTest, MissingEntryOrEffectPlaysNothingAndLogsOncePerType) {
   ParticleManager& m = Registry();
   m.particleClasses.erase(m.particleClasses.begin() + 5);  // no upgrade entry
-  m.particleClasses[0].particleSystem = nullptr;          // lightP without an effect
+  m.particleClasses[0].particleSystem = nullptr;           // lightP without an effect
   for (int i = 0; i < 3; ++i) {
     m.PlayParticle(Type::upgrade, fl::Vec3(0.0f));
     m.PlayParticle(Type::lightP, fl::Vec3(0.0f), fl::Quat(1.0f, 0.0f, 0.0f, 0.0f));

@@ -1,5 +1,8 @@
 // Styled texts and safe-area panels drawn under SDL's offscreen driver, read back and checked
 // at probe points. Set FL_UI_SHOTS to a folder to keep each frame there as a PNG.
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -7,22 +10,19 @@
 #include <string>
 #include <vector>
 
-#include <epoxy/gl.h>
-#include <gtest/gtest.h>
-
 #include "framework/FontSettings.h"
 #include "framework/SA.h"
 #include "framework/TextSettingsData.h"
-#include "platform/ui/Canvas.h"
+#include "platform/backend/sdl/SdlBackend.h"
 #include "platform/core/Engine.h"
-#include "platform/ui/Image.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/SceneObject.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextOutline.h"
 #include "platform/ui/TextShadow.h"
 #include "platform/ui/UiRect.h"
-#include "platform/backend/sdl/SdlBackend.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/FrameReadBack.h"
 #include "tests/support/GameHarness.h"
@@ -96,7 +96,8 @@ class RenderScreenFitTest : public ::testing::Test {
   }
   fl::SceneObject& Object(const char* name, fl::SceneObject* parent, fl::Vec2 anchorMin, fl::Vec2 anchorMax,
                           fl::Vec2 offsetMin = fl::Vec2(0.0f), fl::Vec2 offsetMax = fl::Vec2(0.0f)) {
-    fl::SceneObject& o = Engine().CurrentScene().CreateObject(name, parent ? &parent->GetTransform() : nullptr);
+    fl::SceneObject& o =
+        Engine().CurrentScene().CreateObject(name, parent ? &parent->GetTransform() : nullptr);
     auto& r = o.AddComponent<fl::UiRect>();
     r.SetAnchors(anchorMin, anchorMax);
     r.SetOffsets(offsetMin, offsetMax);
@@ -111,14 +112,16 @@ class RenderScreenFitTest : public ::testing::Test {
   }
   void Render(const std::string& shot) {
     if (const char* folder = std::getenv("FL_UI_SHOTS"))
-      sdl_->SetScreenshot(std::filesystem::path(folder) / (shot + ".png"), Engine().GetClock().FrameCount() + 1);
+      sdl_->SetScreenshot(std::filesystem::path(folder) / (shot + ".png"),
+                          Engine().GetClock().FrameCount() + 1);
     fl::LogCapture quiet;
     Engine().RunFrame();
     ASSERT_EQ(frame_.width, kW);
     ASSERT_EQ(frame_.height, kH);
   }
   Pixel At(int x, int y) const {
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(frame_.width) + static_cast<size_t>(x)) * 4;
+    const size_t i =
+        (static_cast<size_t>(y) * static_cast<size_t>(frame_.width) + static_cast<size_t>(x)) * 4;
     return {frame_.pixels[i], frame_.pixels[i + 1], frame_.pixels[i + 2]};
   }
   template <class Pred>
@@ -203,9 +206,12 @@ TEST_F(RenderScreenFitTest, ASafeAreaPanelKeepsItsElementsOutOfTheCutOuts) {
   fl::SceneObject& canvas = MakeCanvas(fl::Color(0.0f, 0.0f, 0.0f, 1.0f));
   fl::SceneObject& panel = Object("Menu Panel", &canvas, fl::Vec2(0.0f), fl::Vec2(1.0f));
   panel.AddComponent<fl::Image>().SetColor(fl::Color(0.0f, 0.0f, 1.0f, 1.0f));
-  fl::SceneObject& safe = Object("Safe Area", &panel, fl::Vec2(0.0f), fl::Vec2(1.0f), fl::Vec2(-5.0f), fl::Vec2(5.0f));
+  fl::SceneObject& safe =
+      Object("Safe Area", &panel, fl::Vec2(0.0f), fl::Vec2(1.0f), fl::Vec2(-5.0f), fl::Vec2(5.0f));
   safe.AddComponent<PanelSafeArea>();
-  Object("Fill", &safe, fl::Vec2(0.0f), fl::Vec2(1.0f)).AddComponent<fl::Image>().SetColor(fl::Color(1.0f, 0.0f, 0.0f, 1.0f));
+  Object("Fill", &safe, fl::Vec2(0.0f), fl::Vec2(1.0f))
+      .AddComponent<fl::Image>()
+      .SetColor(fl::Color(1.0f, 0.0f, 0.0f, 1.0f));
   // A button in the upper-right corner of the panel.
   Object("Corner", &safe, fl::Vec2(1.0f), fl::Vec2(1.0f), fl::Vec2(-30.0f), fl::Vec2(0.0f))
       .AddComponent<fl::Image>()

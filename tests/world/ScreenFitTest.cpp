@@ -3,22 +3,22 @@
 
 #include <string>
 
+#include "framework/PanelTypeHolder.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
-#include "platform/core/Engine.h"
-#include "platform/core/SceneObject.h"
-#include "platform/core/Scene.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+#include "tests/support/GameHarness.h"
 #include "world/CanvasModifier.h"
 #include "world/DepthTextureMode.h"
 #include "world/FOVScaler.h"
 #include "world/PanelSafeArea.h"
 #include "world/TextScript.h"
-#include "tests/support/GameHarness.h"
-#include "framework/PanelTypeHolder.h"
 
 namespace {
 
@@ -168,12 +168,18 @@ TEST_P(ScreenFitSafeAreaTest, ThePanelIsAnchoredToTheSafeAreaWithItsEdgesOnTheAn
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ScreenFitSafeAreaTest,
-    ::testing::Values(
-        SafeAreaCase{"NoCutOuts", fl::ScreenInfo{1000, 2000, fl::Rect{0, 0, 1000, 2000}}, {0.0f, 0.0f}, {1.0f, 1.0f}},
-        SafeAreaCase{"NotchAndHomeBar", fl::ScreenInfo{1000, 2000, fl::Rect{0, 100, 1000, 1800}}, {0.0f, 0.05f},
-                     {1.0f, 0.95f}},
-        SafeAreaCase{"LandscapeNotch", fl::ScreenInfo{2000, 1000, fl::Rect{150, 0, 1700, 1000}}, {0.075f, 0.0f},
-                     {0.925f, 1.0f}}),
+    ::testing::Values(SafeAreaCase{"NoCutOuts",
+                                   fl::ScreenInfo{1000, 2000, fl::Rect{0, 0, 1000, 2000}},
+                                   {0.0f, 0.0f},
+                                   {1.0f, 1.0f}},
+                      SafeAreaCase{"NotchAndHomeBar",
+                                   fl::ScreenInfo{1000, 2000, fl::Rect{0, 100, 1000, 1800}},
+                                   {0.0f, 0.05f},
+                                   {1.0f, 0.95f}},
+                      SafeAreaCase{"LandscapeNotch",
+                                   fl::ScreenInfo{2000, 1000, fl::Rect{150, 0, 1700, 1000}},
+                                   {0.075f, 0.0f},
+                                   {0.925f, 1.0f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenFitTest, TheSafeAreaIsAppliedAtStartAndNotFollowedAfterTheFirstFrame) {
@@ -202,7 +208,8 @@ TEST_F(ScreenFitTest, TheDepthComponentAddsBothTexturesToTheModesAlreadyOn) {
   fl::Camera& cam = MakeCamera();
   cam.SetDepthTextureModes(fl::Camera::kMotionVectors);
   cam.Owner().AddComponent<DepthTextureMode>();
-  EXPECT_EQ(cam.DepthTextureModes(), fl::Camera::kMotionVectors | fl::Camera::kDepth | fl::Camera::kDepthNormals);
+  EXPECT_EQ(cam.DepthTextureModes(),
+            fl::Camera::kMotionVectors | fl::Camera::kDepth | fl::Camera::kDepthNormals);
 }
 
 // The real game scene on a landscape screen with a notch.

@@ -5,18 +5,20 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/content/Random.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
-#include "platform/content/Random.h"
 #include "platform/core/SceneObject.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "world/SoundManager.h"
 
 namespace {
 
 using Type = SoundManager::SoundType;
 
-fl::AudioClip Clip(const std::string& name) { return fl::AudioClip(name, 48000, std::vector<float>(64, 0.1f)); }
+fl::AudioClip Clip(const std::string& name) {
+  return fl::AudioClip(name, 48000, std::vector<float>(64, 0.1f));
+}
 
 // One entry per type, each with the clip named after its type.
 std::vector<SoundManager::Sounds> AllEntries() {
@@ -99,7 +101,7 @@ TEST_F(SoundManagerTest, DelayedRequestPlaysAfterItsDelayEvenIfTheTypePlayedMean
   SoundManager& m = Make(AllEntries());
   PastStartBlock();
   SoundManager::PlaySound(Type::punch1, 1.0f, 1.0f, 0.09f);  // free now: the routine waits
-  SoundManager::PlaySound(Type::punch1, 1.0f, 1.0f, 0.0f);  // plays and blocks
+  SoundManager::PlaySound(Type::punch1, 1.0f, 1.0f, 0.0f);   // plays and blocks
   ASSERT_EQ(Played().size(), 1u);
   for (int frame = 1; frame <= 5; ++frame) engine.RunFrame();  // 0.083 s: free again, delay not over
   EXPECT_EQ(Played().size(), 1u);

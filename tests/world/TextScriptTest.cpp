@@ -7,15 +7,15 @@
 #include "framework/FontSettings.h"
 #include "framework/SA.h"
 #include "framework/TextSettingsData.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
-#include "platform/ui/Font.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/SceneObject.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextOutline.h"
 #include "platform/ui/TextShadow.h"
 #include "platform/ui/UiRect.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/support/GameHarness.h"
 #include "world/TextScript.h"
 
@@ -191,12 +191,14 @@ TEST_P(TextScriptErrorTest, LogsTheErrorAndKeepsTheTextsOwnLook) {
   EXPECT_EQ(text.Owner().GetComponent<fl::TextEffect>(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TextScriptErrorTest,
-    ::testing::Values(BrokenStyleCase{"NoFontAsset", TextType::t2, true, "", "textSettings t2 FontSettings null"},
-                      BrokenStyleCase{"NoFont", TextType::t3, false, "", "textSettings t3 FontSettings Font null"},
-                      BrokenStyleCase{"FontFileMissing", TextType::b1, false, "no-such-font.ttf",
-                                      "textSettings b1 FontSettings Font null"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TextScriptErrorTest,
+                         ::testing::Values(BrokenStyleCase{"NoFontAsset", TextType::t2, true, "",
+                                                           "textSettings t2 FontSettings null"},
+                                           BrokenStyleCase{"NoFont", TextType::t3, false, "",
+                                                           "textSettings t3 FontSettings Font null"},
+                                           BrokenStyleCase{"FontFileMissing", TextType::b1, false,
+                                                           "no-such-font.ttf",
+                                                           "textSettings b1 FontSettings Font null"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,11 +4,11 @@
 
 #include "framework/SA.h"
 #include "framework/SettingsData.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
-#include "platform/ui/Image.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/SceneObject.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/ui/Image.h"
 #include "tests/support/GameHarness.h"
 #include "world/AnimationPopup.h"
 #include "world/CustomPopUp.h"
@@ -175,7 +175,8 @@ TEST_F(UiAnimationTest, ImageFadesInOnRealTimeWhileTheGameClockIsStopped) {
   const float factors[] = {0.4f, 0.8f, 1.0f};
   for (int frame = 0; frame < 3; ++frame) {
     e.RunFrame();
-    for (int c = 0; c < 4; ++c) EXPECT_NEAR(image.Color()[c], own[c] * factors[frame], 1e-5f) << "frame " << frame;
+    for (int c = 0; c < 4; ++c)
+      EXPECT_NEAR(image.Color()[c], own[c] * factors[frame], 1e-5f) << "frame " << frame;
     EXPECT_EQ(fade.Animating(), frame < 2) << "the fade ends in the frame where 0.3 s have passed";
   }
   o.SetActive(false);

@@ -13,11 +13,11 @@
 #include "framework/SaveData.h"
 #include "platform/audio/Audio.h"
 #include "platform/content/ContentReader.h"
-#include "platform/render/ParticleEffect.h"
-#include "platform/core/Scene.h"
-#include "platform/render/SkyMaterial.h"
 #include "platform/content/Resources.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/render/SkyMaterial.h"
 #include "tests/support/GameHarness.h"
 #include "world/EnvironmentManager.h"
 #include "world/EnvironmentScript.h"
@@ -31,8 +31,8 @@ namespace {
 bool ArenaReady() { return EnvironmentManager::scr && EnvironmentManager::scr->curEnv; }
 
 bool SceneOneSettled() {
-  return ArenaReady() && PanelManager::manager && PanelManager::manager->IsStarted() && FadeScript::fadeScript &&
-         !FadeScript::fadeScript->animate;
+  return ArenaReady() && PanelManager::manager && PanelManager::manager->IsStarted() &&
+         FadeScript::fadeScript && !FadeScript::fadeScript->animate;
 }
 
 // The set names in play order and the horizon colour of one set, from the content.
@@ -117,7 +117,8 @@ TEST(SceneWorld, FightPlaysStrikeSoundsAndSparksAndTheArenaRecyclesAsTheFighterR
   bool sparked = false;
   const bool recycled = game.RunUntil(
       [&] {
-        for (const auto& c : ParticleManager::scr->particleClasses) sparked |= c.particleSystem->AliveCount() > 0;
+        for (const auto& c : ParticleManager::scr->particleClasses)
+          sparked |= c.particleSystem->AliveCount() > 0;
         return env.oldEnv != firstUnderfoot;
       },
       60 * 120);
@@ -130,7 +131,8 @@ TEST(SceneWorld, FightPlaysStrikeSoundsAndSparksAndTheArenaRecyclesAsTheFighterR
 
   const auto& played = fl::Audio::Recorder()->Played();
   int strikes = 0;
-  for (const auto& p : played) strikes += p.clip.rfind("punch", 0) == 0 || p.clip.rfind("kick", 0) == 0 ? 1 : 0;
+  for (const auto& p : played)
+    strikes += p.clip.rfind("punch", 0) == 0 || p.clip.rfind("kick", 0) == 0 ? 1 : 0;
   EXPECT_GT(strikes, 5);
   // A clip that only one type plays never starts twice within that type's 0.08 s block
   // (five frames at 60 per second).

@@ -43,9 +43,15 @@ void HeadlessBackend::PollInput(InputFrame& frame) {
         if (held_) frame.pointerUp = true;
         held_ = false;
         break;
-      case Event::Kind::Move: position_ = e.position; break;
-      case Event::Kind::Key: frame.keysDown.push_back(e.key); break;
-      case Event::Kind::Text: frame.text += e.text; break;
+      case Event::Kind::Move:
+        position_ = e.position;
+        break;
+      case Event::Kind::Key:
+        frame.keysDown.push_back(e.key);
+        break;
+      case Event::Kind::Text:
+        frame.text += e.text;
+        break;
     }
     pointerEdge = pointerEdge || isEdge;
     events_.pop_front();

@@ -1,8 +1,8 @@
 #include "platform/backend/sdl/GlProgram.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace fl {
 
@@ -27,9 +27,10 @@ GLuint CompileStage(GLenum stage, const std::string& source, std::string* error)
 
 }  // namespace
 
-GLuint BuildGlProgram(bool gles, std::string_view name, const char* vertex, const char* fragment, std::string* error,
-                      std::string_view defines) {
-  std::string header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+GLuint BuildGlProgram(bool gles, std::string_view name, const char* vertex, const char* fragment,
+                      std::string* error, std::string_view defines) {
+  std::string header =
+      gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
   header += defines;
   std::string stageError;
   const GLuint vs = CompileStage(GL_VERTEX_SHADER, header + vertex, &stageError);

@@ -11,7 +11,7 @@ namespace fl {
 // 3.30 core, or 3.00 ES with high precision when `gles`; `defines` follow the version line.
 // 0 when a stage does not compile or the program does not link, with the message, naming the
 // program `name`, in `error`.
-GLuint BuildGlProgram(bool gles, std::string_view name, const char* vertex, const char* fragment, std::string* error,
-                      std::string_view defines = {});
+GLuint BuildGlProgram(bool gles, std::string_view name, const char* vertex, const char* fragment,
+                      std::string* error, std::string_view defines = {});
 
 }  // namespace fl

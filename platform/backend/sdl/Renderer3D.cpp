@@ -1,23 +1,22 @@
 #include "platform/backend/sdl/Renderer3D.h"
 
 #include <epoxy/gl.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
-#include <fmt/format.h>
-
-#include "platform/render/Camera.h"
+#include "platform/anim/Skeleton.h"
+#include "platform/backend/sdl/GlProgram.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/ParticleSystem.h"
-#include "platform/core/SceneObject.h"
 #include "platform/render/Shape.h"
-#include "platform/anim/Skeleton.h"
 #include "platform/render/SkyMaterial.h"
-#include "platform/backend/sdl/GlProgram.h"
 
 namespace fl {
 
@@ -271,8 +270,7 @@ void WorldBox(const Mat4& model, Vec3 lo, Vec3 hi, Vec3* outMin, Vec3* outMax) {
   const Vec3 half = 0.5f * (hi - lo);
   Vec3 extent(0.0f);
   for (int axis = 0; axis < 3; ++axis)
-    for (int column = 0; column < 3; ++column)
-      extent[axis] += std::abs(model[column][axis]) * half[column];
+    for (int column = 0; column < 3; ++column) extent[axis] += std::abs(model[column][axis]) * half[column];
   *outMin = centre - extent;
   *outMax = centre + extent;
 }
@@ -343,10 +341,14 @@ bool Renderer3D::BuildProgram(Program which, std::string* error) {
 
 bool Renderer3D::HasProgram(Program which) const {
   switch (which) {
-    case Program::Shape: return mesh_.id != 0;
-    case Program::Shadow: return shadow_.id != 0;
-    case Program::Sky: return sky_.id != 0;
-    case Program::Particle: return particle_.id != 0;
+    case Program::Shape:
+      return mesh_.id != 0;
+    case Program::Shadow:
+      return shadow_.id != 0;
+    case Program::Sky:
+      return sky_.id != 0;
+    case Program::Particle:
+      return particle_.id != 0;
   }
   return false;
 }
@@ -395,8 +397,7 @@ bool Renderer3D::Build(bool gles, std::string* error) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 
   if (const GLenum err = glGetError(); err != GL_NO_ERROR) {
-    *error = fmt::format("setting up the 3D renderer failed (GL error 0x{:x})",
-                         static_cast<unsigned>(err));
+    *error = fmt::format("setting up the 3D renderer failed (GL error 0x{:x})", static_cast<unsigned>(err));
     return false;
   }
   return true;
@@ -438,8 +439,7 @@ bool Renderer3D::Upload(GpuMesh& gpu, const Mesh& mesh) {
     // Smooth normals from the faces around each vertex, weighted by their area.
     for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
       const std::uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
-      const Vec3 n = glm::cross(mesh.positions[b] - mesh.positions[a],
-                                mesh.positions[c] - mesh.positions[a]);
+      const Vec3 n = glm::cross(mesh.positions[b] - mesh.positions[a], mesh.positions[c] - mesh.positions[a]);
       vertices[a].normal += n;
       vertices[b].normal += n;
       vertices[c].normal += n;
@@ -461,11 +461,10 @@ bool Renderer3D::Upload(GpuMesh& gpu, const Mesh& mesh) {
   }
   glBindVertexArray(gpu.vao);
   glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
-               vertices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+               GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
                mesh.indices.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(kPosition);
   glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
@@ -515,9 +514,10 @@ Renderer3D::GpuMesh* Renderer3D::CustomMesh(const std::shared_ptr<const Mesh>& m
     // Remembered as this version, so the warning comes once per edit, not per frame.
     slot->indexCount = 0;
     slot->version = mesh->version;
-    Log::Warning(fmt::format("A custom mesh is not drawn: it has {} positions and {} indices, "
-                             "some outside them or not whole triangles",
-                             mesh->positions.size(), mesh->indices.size()));
+    Log::Warning(
+        fmt::format("A custom mesh is not drawn: it has {} positions and {} indices, "
+                    "some outside them or not whole triangles",
+                    mesh->positions.size(), mesh->indices.size()));
   }
   return slot;
 }
@@ -533,8 +533,8 @@ void Renderer3D::PruneCustomMeshes() {
       glDeleteVertexArrays(1, &gpu->vao);
       glDeleteBuffers(1, &gpu->vertexBuffer);
       glDeleteBuffers(1, &gpu->indexBuffer);
-      meshes_.erase(std::find_if(meshes_.begin(), meshes_.end(),
-                                 [&](const auto& m) { return m.get() == gpu; }));
+      meshes_.erase(
+          std::find_if(meshes_.begin(), meshes_.end(), [&](const auto& m) { return m.get() == gpu; }));
     }
     it = customMeshes_.erase(it);
   }
@@ -644,16 +644,16 @@ bool Renderer3D::GroundUnder(float x, float z, float bottom, float* top) const {
 
 void Renderer3D::AddCaster(const Bounds& b) {
   if (b.min.x > b.max.x) return;  // nothing was added
-  const Vec2 radius = Vec2(0.5f * (b.max.x - b.min.x), 0.5f * (b.max.z - b.min.z)) * kShadowSpread +
-                      Vec2(kShadowMargin);
+  const Vec2 radius =
+      Vec2(0.5f * (b.max.x - b.min.x), 0.5f * (b.max.z - b.min.z)) * kShadowSpread + Vec2(kShadowMargin);
   if (std::max(radius.x, radius.y) > kMaxShadowRadius) return;
   const float x = 0.5f * (b.min.x + b.max.x), z = 0.5f * (b.min.z + b.max.z);
   float ground = 0.0f;
   if (!GroundUnder(x, z, b.min.y, &ground)) return;
   if (b.max.y <= ground + kGroundTolerance) return;  // lying flat in the ground
   const float height = std::max(b.min.y - ground, 0.0f);
-  const float fade = std::clamp(1.0f - height / (kShadowFadeHeight + std::max(radius.x, radius.y)),
-                                0.0f, 1.0f);
+  const float fade =
+      std::clamp(1.0f - height / (kShadowFadeHeight + std::max(radius.x, radius.y)), 0.0f, 1.0f);
   const SceneLighting& lighting = foundLighting_ ? *foundLighting_ : defaultLighting_;
   const float strength = std::clamp(lighting.shadowStrength, 0.0f, 1.0f) * fade;
   if (strength <= 0.0f) return;
@@ -675,8 +675,7 @@ void Renderer3D::DrawBatches(bool transparent) {
         glDisable(GL_CULL_FACE);
     }
     glBindVertexArray(gpu->vao);
-    const std::size_t base =
-        (transparent ? gpu->transparentOffset : gpu->opaqueOffset) * sizeof(Instance);
+    const std::size_t base = (transparent ? gpu->transparentOffset : gpu->opaqueOffset) * sizeof(Instance);
     auto attribute = [&](GLuint slot, std::size_t offset) {
       glVertexAttribPointer(slot, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                             reinterpret_cast<void*>(base + offset));
@@ -751,8 +750,7 @@ void Renderer3D::Draw(Engine& engine, const ScreenInfo& screen) {
 
   // The programs this frame draws with, built now if they were not yet.
   if ((!active_.empty() && !EnsureProgram(Program::Shape)) ||
-      (!shadows_.empty() && !EnsureProgram(Program::Shadow)) ||
-      (foundSky_ && !EnsureProgram(Program::Sky)) ||
+      (!shadows_.empty() && !EnsureProgram(Program::Shadow)) || (foundSky_ && !EnsureProgram(Program::Sky)) ||
       ((!additive_.empty() || !alpha_.empty()) && !EnsureProgram(Program::Particle)))
     return;
 

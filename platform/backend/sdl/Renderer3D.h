@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/Screen.h"
 #include "platform/render/PrimitiveMeshes.h"
 #include "platform/render/SceneLighting.h"
-#include "platform/core/Screen.h"
 
 namespace fl {
 
@@ -69,7 +69,7 @@ class Renderer3D {
     Vec3 boundsMin{-0.5f}, boundsMax{0.5f};
     std::weak_ptr<const Mesh> source;  // custom meshes: which mesh, to notice a new one
     unsigned version = 0;
-    bool listed = false;  // in active_ this frame
+    bool listed = false;   // in active_ this frame
     float largest = 0.0f;  // the widest instance this frame on screen, pixels
     std::vector<Instance> opaque, transparent;
     std::size_t opaqueOffset = 0, transparentOffset = 0;  // in the frame's instance buffer
@@ -95,8 +95,8 @@ class Renderer3D {
   };
   struct MeshProgram {
     unsigned id = 0;
-    int viewProjection, cameraPosition, sunDirection, sunColor, skyAmbient, groundAmbient,
-        rimColor, fogColor, fogRange;
+    int viewProjection, cameraPosition, sunDirection, sunColor, skyAmbient, groundAmbient, rimColor, fogColor,
+        fogRange;
   };
   struct SkyProgram {
     unsigned id = 0;

@@ -1,11 +1,10 @@
 #include "platform/backend/sdl/SdlAudioOutput.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 
 #include <cstring>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Log.h"
@@ -54,8 +53,7 @@ bool SdlAudioOutput::Open(AudioMixer& mixer) {
   mixer_ = &mixer;
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
-    openError_ = fmt::format("cannot open the audio device on driver '{}': {}", driverName,
-                             SDL_GetError());
+    openError_ = fmt::format("cannot open the audio device on driver '{}': {}", driverName, SDL_GetError());
     Log::Info("Audio: " + openError_);
     Close();
     return false;
@@ -85,8 +83,10 @@ void SdlAudioOutput::Callback(void* self, std::uint8_t* stream, int length) {
   auto* output = static_cast<SdlAudioOutput*>(self);
   float* out = reinterpret_cast<float*>(stream);
   const int frames = length / static_cast<int>(2 * sizeof(float));
-  if (output->mixer_) output->mixer_->Mix(out, frames);
-  else std::memset(stream, 0, static_cast<size_t>(length));
+  if (output->mixer_)
+    output->mixer_->Mix(out, frames);
+  else
+    std::memset(stream, 0, static_cast<size_t>(length));
 }
 
 }  // namespace fl

@@ -2,13 +2,12 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string_view>
-
-#include <fmt/format.h>
 
 // The PNG writer's own code is compiled here, with its warnings kept out of ours.
 #pragma GCC diagnostic push
@@ -17,13 +16,13 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
-#include "platform/render/Camera.h"
+#include "platform/backend/sdl/Renderer3D.h"
+#include "platform/backend/sdl/UiRenderer.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/render/Camera.h"
 #include "platform/render/SkyMaterial.h"
-#include "platform/backend/sdl/Renderer3D.h"
-#include "platform/backend/sdl/UiRenderer.h"
 
 namespace fl {
 
@@ -40,26 +39,42 @@ Key KeyFromSdl(SDL_Keycode code) {
   if (code >= SDLK_KP_1 && code <= SDLK_KP_9)
     return static_cast<Key>(static_cast<int>(Key::Num1) + static_cast<int>(code - SDLK_KP_1));
   switch (code) {
-    case SDLK_KP_0: return Key::Num0;
-    case SDLK_SPACE: return Key::Space;
+    case SDLK_KP_0:
+      return Key::Num0;
+    case SDLK_SPACE:
+      return Key::Space;
     case SDLK_RETURN:
     case SDLK_RETURN2:
-    case SDLK_KP_ENTER: return Key::Enter;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_TAB: return Key::Tab;
+    case SDLK_KP_ENTER:
+      return Key::Enter;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_TAB:
+      return Key::Tab;
     case SDLK_MINUS:
-    case SDLK_KP_MINUS: return Key::Minus;
+    case SDLK_KP_MINUS:
+      return Key::Minus;
     case SDLK_PERIOD:
-    case SDLK_KP_PERIOD: return Key::Period;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_F1: return Key::F1;
-    case SDLK_F2: return Key::F2;
-    case SDLK_F12: return Key::F12;
-    default: return Key::Unknown;
+    case SDLK_KP_PERIOD:
+      return Key::Period;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_F1:
+      return Key::F1;
+    case SDLK_F2:
+      return Key::F2;
+    case SDLK_F12:
+      return Key::F12;
+    default:
+      return Key::Unknown;
   }
 }
 
@@ -131,8 +146,8 @@ bool SdlBackend::Open(const SdlOptions& options, std::string* error) {
   // window itself is never multisampled: whether multisampling pays depends on the renderer,
   // known only once a context exists, and it is drawn into a target of its own.
   const ContextAttempt attempts[] = {{false}, {true}};
-  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                       SDL_WINDOW_HIDDEN;
+  const Uint32 flags =
+      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   std::string failures;
   for (const ContextAttempt& a : attempts) {
     SDL_GL_ResetAttributes();
@@ -150,8 +165,8 @@ bool SdlBackend::Open(const SdlOptions& options, std::string* error) {
     const std::string label = a.gles ? "GLES 3.0" : "OpenGL 3.3 core";
 
     // The window is made per attempt: its pixel format depends on the attributes.
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options.width, options.height, flags);
     if (!window_) {
       failures += fmt::format("; {}: window: {}", label, SDL_GetError());
       continue;
@@ -167,8 +182,7 @@ bool SdlBackend::Open(const SdlOptions& options, std::string* error) {
     break;
   }
   if (!context_) {
-    *error = fmt::format("no OpenGL 3.3 or GLES 3.0 context on video driver '{}'{}", driverName,
-                         failures);
+    *error = fmt::format("no OpenGL 3.3 or GLES 3.0 context on video driver '{}'{}", driverName, failures);
     return false;
   }
   if (SDL_GL_MakeCurrent(window_, context_) != 0) {
@@ -178,9 +192,10 @@ bool SdlBackend::Open(const SdlOptions& options, std::string* error) {
   // The context must really be 3.x: an older one lacks what the renderer needs.
   const int version = epoxy_gl_version();
   if (version < 30) {
-    *error = fmt::format("the GL context on video driver '{}' is version {}.{}, 3.0 or newer is "
-                         "needed",
-                         driverName, version / 10, version % 10);
+    *error = fmt::format(
+        "the GL context on video driver '{}' is version {}.{}, 3.0 or newer is "
+        "needed",
+        driverName, version / 10, version % 10);
     return false;
   }
 
@@ -194,13 +209,13 @@ bool SdlBackend::Open(const SdlOptions& options, std::string* error) {
     if (samples_ < 2) samples_ = 0;
   }
   if (samples_ > 0 && !gles_) glEnable(GL_MULTISAMPLE);
-  contextDescription_ = fmt::format(
-      "{}, {}", gles_ ? "GLES 3.0" : "OpenGL 3.3 core",
-      samples_ > 0                           ? fmt::format("{}x multisampling", samples_)
-      : options.multisample && software      ? std::string("no multisampling (software rasteriser)")
-                                             : std::string("no multisampling"));
-  Log::Info(fmt::format("Window: {} on video driver '{}' ({}; {})", contextDescription_,
-                        driverName, glVersion ? glVersion : "?", glRenderer ? glRenderer : "?"));
+  contextDescription_ =
+      fmt::format("{}, {}", gles_ ? "GLES 3.0" : "OpenGL 3.3 core",
+                  samples_ > 0                      ? fmt::format("{}x multisampling", samples_)
+                  : options.multisample && software ? std::string("no multisampling (software rasteriser)")
+                                                    : std::string("no multisampling"));
+  Log::Info(fmt::format("Window: {} on video driver '{}' ({}; {})", contextDescription_, driverName,
+                        glVersion ? glVersion : "?", glRenderer ? glRenderer : "?"));
 
   // The 3D scene is the first pass; without it the frame still clears and the later passes run.
   std::string rendererError;
@@ -305,14 +320,12 @@ void SdlBackend::HandleEvent(const SDL_Event& event, InputFrame& frame) {
       if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
       if (pointerSource_ != PointerSource::None) break;
       pointerSource_ = PointerSource::Mouse;
-      PointerDown(FromWindow(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
-                  frame);
+      PointerDown(FromWindow(static_cast<float>(event.button.x), static_cast<float>(event.button.y)), frame);
       break;
     case SDL_MOUSEBUTTONUP:
       if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
       if (pointerSource_ != PointerSource::Mouse) break;
-      PointerUp(FromWindow(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
-                frame);
+      PointerUp(FromWindow(static_cast<float>(event.button.x), static_cast<float>(event.button.y)), frame);
       break;
     case SDL_MOUSEMOTION:
       if (event.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -370,14 +383,13 @@ void SdlBackend::Draw(Engine& engine) {
     // Resolve the samples into the window's back buffer.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFramebuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, sceneWidth_, sceneHeight_, 0, 0, sceneWidth_, sceneHeight_,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, sceneWidth_, sceneHeight_, 0, 0, sceneWidth_, sceneHeight_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
   // Read back before the swap: afterwards the back buffer's contents are undefined.
-  if (!screenshotPath_.empty() && !screenshotWritten_ &&
-      engine.GetClock().FrameCount() == screenshotFrame_)
+  if (!screenshotPath_.empty() && !screenshotWritten_ && engine.GetClock().FrameCount() == screenshotFrame_)
     WriteScreenshot();
 
   SDL_GL_SwapWindow(window_);
@@ -408,9 +420,10 @@ bool SdlBackend::BindSceneTarget() {
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
   const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   if (status != GL_FRAMEBUFFER_COMPLETE) {
-    Log::Warning(fmt::format("Multisampling is off: the driver cannot make a {}x{} target with {} "
-                             "samples (status 0x{:x})",
-                             w, h, samples_, static_cast<unsigned>(status)));
+    Log::Warning(
+        fmt::format("Multisampling is off: the driver cannot make a {}x{} target with {} "
+                    "samples (status 0x{:x})",
+                    w, h, samples_, static_cast<unsigned>(status)));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ReleaseSceneTarget();
     samples_ = 0;
@@ -474,8 +487,7 @@ bool SdlBackend::WriteScreenshot() {
     return false;
   }
   screenshotWritten_ = true;
-  Log::Info(fmt::format("Screenshot of frame {} ({}x{}) written to {}", screenshotFrame_, w, h,
-                        path));
+  Log::Info(fmt::format("Screenshot of frame {} ({}x{}) written to {}", screenshotFrame_, w, h, path));
   return true;
 }
 

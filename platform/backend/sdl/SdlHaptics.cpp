@@ -1,10 +1,9 @@
 #include "platform/backend/sdl/SdlHaptics.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 
 #include <algorithm>
-
-#include <fmt/format.h>
 
 #include "platform/core/Log.h"
 

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <fmt/format.h>
+#include <stb_truetype.h>
 
 #include <algorithm>
 #include <array>
@@ -12,21 +14,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include <fmt/format.h>
-#include <stb_truetype.h>
-
+#include "platform/backend/sdl/GlProgram.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
-#include "platform/core/Engine.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
-#include "platform/core/Log.h"
-#include "platform/core/SceneObject.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextOutline.h"
 #include "platform/ui/TextShadow.h"
-#include "platform/backend/sdl/GlProgram.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
 
@@ -35,14 +34,15 @@ namespace fl {
 namespace {
 
 constexpr int kAtlasSize = 1024;
-constexpr int kAtlasPadding = 1;  // empty texels around each glyph, so filtering never bleeds
+constexpr int kAtlasPadding = 1;         // empty texels around each glyph, so filtering never bleeds
 constexpr float kFocusRingWidth = 3.0f;  // canvas units
 constexpr Color kFocusRingColor{0.30f, 0.65f, 1.0f, 0.95f};
 
 // Shape kinds the fragment shader understands.
 enum Kind : int { kGlyph = 0, kBox = 1, kCircle = 2, kRing = 3, kFirstSprite = 10 };
 
-constexpr std::array<std::string_view, 7> kSprites = {"coin", "heart", "fist", "arrow", "lock", "hand", "gear"};
+constexpr std::array<std::string_view, 7> kSprites = {"coin", "heart", "fist", "arrow",
+                                                      "lock", "hand",  "gear"};
 
 int SpriteIndex(std::string_view name) {
   for (std::size_t i = 0; i < kSprites.size(); ++i)
@@ -52,12 +52,12 @@ int SpriteIndex(std::string_view name) {
 
 struct Vertex {
   float x, y, z;
-  float u, v;          // glyphs: atlas coordinates; shapes: canvas units from the shape's centre
+  float u, v;  // glyphs: atlas coordinates; shapes: canvas units from the shape's centre
   float r, g, b, a;
   float halfW, halfH;  // shapes: half size in canvas units
   float radius;        // corner radius (boxes and rings)
   float kind;
-  float fill[4];       // method, amount, origin, clockwise (rings: the ring's width)
+  float fill[4];  // method, amount, origin, clockwise (rings: the ring's width)
 };
 
 const char* kVertexBody = R"(
@@ -287,7 +287,7 @@ struct Mapping {
   Vec3 origin{0.0f};
   Vec3 ax{1.0f, 0.0f, 0.0f};
   Vec3 ay{0.0f, 1.0f, 0.0f};
-  bool pixelAligned = false;  // overlay, neither rotated nor scaled: snap glyphs to pixels
+  bool pixelAligned = false;   // overlay, neither rotated nor scaled: snap glyphs to pixels
   float pixelsPerUnit = 1.0f;  // roughly, on screen
   Vec3 operator()(Vec2 p) const { return origin + ax * p.x + ay * p.y; }
 };
@@ -358,8 +358,8 @@ struct UiRenderer::Impl {
   void BeginBatch(bool world, const Camera* camera, const Mat4& viewProj);
   // The current batch, split when the next quad needs the other program.
   Batch& BatchFor(bool sprites);
-  void Quad(const Mapping& map, Vec2 lo, Vec2 hi, Vec2 centre, Color color, Vec2 half,
-            float radius, int kind, const float fill[4]);
+  void Quad(const Mapping& map, Vec2 lo, Vec2 hi, Vec2 centre, Color color, Vec2 half, float radius, int kind,
+            const float fill[4]);
   void GlyphQuad(const std::array<Vec3, 4>& corners, const Glyph& g, Color color);
   void DrawImage(const Image& image, const UiRect& rect, const Mapping& map);
   void DrawFocusRing(const Image& image, const UiRect& rect, const Mapping& map);
@@ -374,8 +374,8 @@ struct UiRenderer::Impl {
 
 GLuint UiRenderer::Impl::BuildProgram(bool sprites) {
   std::string error;
-  const GLuint program = BuildGlProgram(gles, sprites ? "sprite" : "interface", kVertexBody, kFragmentBody, &error,
-                                        sprites ? "#define SPRITES\n" : "");
+  const GLuint program = BuildGlProgram(gles, sprites ? "sprite" : "interface", kVertexBody, kFragmentBody,
+                                        &error, sprites ? "#define SPRITES\n" : "");
   if (!program) {
     Log::Error("Interface drawing: " + error);
     return 0;
@@ -420,16 +420,15 @@ bool UiRenderer::Impl::Init() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   std::vector<unsigned char> zeros(static_cast<std::size_t>(kAtlasSize) * kAtlasSize, 0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-               zeros.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, zeros.data());
   glBindTexture(GL_TEXTURE_2D, 0);
 
   vertices.reserve(4096);
   glyphs.reserve(512);
   glyphIndex.reserve(1024);
   if (const GLenum err = glGetError(); err != GL_NO_ERROR) {
-    Log::Error(fmt::format("Interface drawing is off: setting up GL failed (0x{:x})",
-                           static_cast<unsigned>(err)));
+    Log::Error(
+        fmt::format("Interface drawing is off: setting up GL failed (0x{:x})", static_cast<unsigned>(err)));
     return false;
   }
   return true;
@@ -492,8 +491,9 @@ int UiRenderer::Impl::GlyphFor(const void* handle, int fontSlot, int pixelSize64
         if (atlasResetThisBuild) {
           // Even a fresh atlas cannot hold this frame's glyphs: draw what fits.
           if (!atlasOverflowLogged)
-            Log::Warning("Interface drawing: the glyph atlas cannot hold one frame's text; some "
-                         "glyphs are left out");
+            Log::Warning(
+                "Interface drawing: the glyph atlas cannot hold one frame's text; some "
+                "glyphs are left out");
           atlasOverflowLogged = true;
           return -1;
         }
@@ -549,16 +549,27 @@ UiRenderer::Impl::Batch& UiRenderer::Impl::BatchFor(bool sprites) {
   return batches.back();
 }
 
-void UiRenderer::Impl::Quad(const Mapping& map, Vec2 lo, Vec2 hi, Vec2 centre, Color color,
-                            Vec2 half, float radius, int kind, const float fill[4]) {
-  const bool sprites = kind >= kFirstSprite ||
-                       static_cast<Image::FillMethod>(static_cast<int>(fill[0])) == Image::FillMethod::Radial360;
+void UiRenderer::Impl::Quad(const Mapping& map, Vec2 lo, Vec2 hi, Vec2 centre, Color color, Vec2 half,
+                            float radius, int kind, const float fill[4]) {
+  const bool sprites = kind >= kFirstSprite || static_cast<Image::FillMethod>(static_cast<int>(fill[0])) ==
+                                                   Image::FillMethod::Radial360;
   Batch& batch = BatchFor(sprites);
   const Vec2 corners[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
   for (const Vec2& c : corners) {
     const Vec3 p = map(c);
-    vertices.push_back({p.x, p.y, p.z, c.x - centre.x, c.y - centre.y, color.r, color.g, color.b,
-                        color.a, half.x, half.y, radius, static_cast<float>(kind),
+    vertices.push_back({p.x,
+                        p.y,
+                        p.z,
+                        c.x - centre.x,
+                        c.y - centre.y,
+                        color.r,
+                        color.g,
+                        color.b,
+                        color.a,
+                        half.x,
+                        half.y,
+                        radius,
+                        static_cast<float>(kind),
                         {fill[0], fill[1], fill[2], fill[3]}});
   }
   batch.quads += 1;
@@ -569,8 +580,20 @@ void UiRenderer::Impl::GlyphQuad(const std::array<Vec3, 4>& p, const Glyph& g, C
   Batch& batch = BatchFor(false);
   const float uv[4][2] = {{g.u0, g.v1}, {g.u1, g.v1}, {g.u1, g.v0}, {g.u0, g.v0}};
   for (int i = 0; i < 4; ++i)
-    vertices.push_back({p[i].x, p[i].y, p[i].z, uv[i][0], uv[i][1], color.r, color.g, color.b,
-                        color.a, 0.0f, 0.0f, 0.0f, static_cast<float>(kGlyph), {0, 0, 0, 0}});
+    vertices.push_back({p[i].x,
+                        p[i].y,
+                        p[i].z,
+                        uv[i][0],
+                        uv[i][1],
+                        color.r,
+                        color.g,
+                        color.b,
+                        color.a,
+                        0.0f,
+                        0.0f,
+                        0.0f,
+                        static_cast<float>(kGlyph),
+                        {0, 0, 0, 0}});
   batch.quads += 1;
 }
 
@@ -603,8 +626,10 @@ void UiRenderer::Impl::DrawFocusRing(const Image& image, const UiRect& rect, con
   const Vec2 half{r.width * 0.5f, r.height * 0.5f};
   const Vec2 centre{r.x + half.x, r.y + half.y};
   float radius = 0.0f;
-  if (image.Hint() == Image::ShapeHint::Circle) radius = std::min(half.x, half.y);
-  else if (image.Hint() == Image::ShapeHint::RoundedRectangle) radius = image.CornerRadius();
+  if (image.Hint() == Image::ShapeHint::Circle)
+    radius = std::min(half.x, half.y);
+  else if (image.Hint() == Image::ShapeHint::RoundedRectangle)
+    radius = image.CornerRadius();
   const float fill[4] = {kFocusRingWidth, 0.0f, 0.0f, 0.0f};
   const Vec2 pad(kFocusRingWidth + 1.0f / std::max(map.pixelsPerUnit, 1e-3f));
   Quad(map, centre - half - pad, centre + half + pad, centre, kFocusRingColor, half, radius, kRing, fill);
@@ -635,8 +660,7 @@ void UiRenderer::Impl::EmitGlyphs(const Mapping& map, float unitsPerTexel, Vec2 
   }
 }
 
-void UiRenderer::Impl::DrawText(const Text& text, const UiRect& rect, const Mapping& map,
-                                float rasterScale) {
+void UiRenderer::Impl::DrawText(const Text& text, const UiRect& rect, const Mapping& map, float rasterScale) {
   fl::Font& font = text.Font();
   const void* handle = font.NativeHandle();
   if (!handle) {
@@ -752,12 +776,14 @@ void UiRenderer::Impl::Build(Engine& engine, const ScreenInfo& screen) {
       float ppu = 1.0f;
       if (a.w > 0.0f && b.w > 0.0f) {
         const Vec2 sa = Vec2(a) / a.w, sb = Vec2(b) / b.w;
-        const Vec2 delta = (sb - sa) * 0.5f * Vec2(static_cast<float>(screen.width), static_cast<float>(screen.height));
+        const Vec2 delta =
+            (sb - sa) * 0.5f * Vec2(static_cast<float>(screen.width), static_cast<float>(screen.height));
         ppu = glm::length(delta);
       }
       map.pixelsPerUnit = std::max(ppu, 1e-3f);
       // Raster sizes in half-octave steps, so that a label moving in depth reuses its glyphs.
-      rasterScale = std::exp2(std::round(std::log2(std::clamp(map.pixelsPerUnit, 0.25f, 8.0f)) * 2.0f) * 0.5f);
+      rasterScale =
+          std::exp2(std::round(std::log2(std::clamp(map.pixelsPerUnit, 0.25f, 8.0f)) * 2.0f) * 0.5f);
     } else {
       BeginBatch(false, nullptr, overlay);
       const float s = canvas.ScaleFactor();
@@ -806,8 +832,9 @@ void UiRenderer::Impl::Submit(const ScreenInfo& screen) {
       std::copy(idx, idx + 6, indexScratch.begin() + static_cast<std::ptrdiff_t>(q * 6));
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexScratch.size() * sizeof(std::uint32_t)),
-                 indexScratch.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indexScratch.size() * sizeof(std::uint32_t)), indexScratch.data(),
+                 GL_STATIC_DRAW);
   }
 
   const GLboolean depthWas = glIsEnabled(GL_DEPTH_TEST);
@@ -830,8 +857,10 @@ void UiRenderer::Impl::Submit(const ScreenInfo& screen) {
     if (!programs[which]) continue;  // the sprite program did not build
     if (which != bound) glUseProgram(programs[which]);
     bound = which;
-    if (b.world) glEnable(GL_DEPTH_TEST);
-    else glDisable(GL_DEPTH_TEST);
+    if (b.world)
+      glEnable(GL_DEPTH_TEST);
+    else
+      glDisable(GL_DEPTH_TEST);
     glUniformMatrix4fv(viewProjLocations[which], 1, GL_FALSE, &b.viewProj[0][0]);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quads * 6), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(b.firstQuad * 6 * sizeof(std::uint32_t)));
@@ -839,8 +868,10 @@ void UiRenderer::Impl::Submit(const ScreenInfo& screen) {
   }
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LESS);
-  if (depthWas) glEnable(GL_DEPTH_TEST);
-  else glDisable(GL_DEPTH_TEST);
+  if (depthWas)
+    glEnable(GL_DEPTH_TEST);
+  else
+    glDisable(GL_DEPTH_TEST);
   if (!blendWas) glDisable(GL_BLEND);
   if (cullWas) glEnable(GL_CULL_FACE);
   if (scissorWas) glEnable(GL_SCISSOR_TEST);
