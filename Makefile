@@ -25,7 +25,7 @@ play: build
 
 # The kill test (label long-crash) runs for minutes; `make crash` runs it.
 test: build
-	@scripts/check-includes --self-test && scripts/check-includes
+	@scripts/check-includes --self-test && scripts/check-includes && scripts/check-format
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE long $(CTEST_ARGS)
 
 # Fault injection, full disk, the kill test and the fuzzing regressions.
