@@ -61,71 +61,28 @@ namespace {
 // The sort order of the fade's canvas: above every panel.
 constexpr int kFadeSortOrder = 1000;
 
-// The raw panel content, for the two-number vectors the typed reader has no form for.
-struct RawContent {
-  const nlohmann::json* root = nullptr;
-  std::string file;
-  bool ok = true;
-};
-RawContent g_raw;
-
-// The progression content and the HUD parts found while the panels are built.
-struct HudParts {
-  const fl::ContentReader* progression = nullptr;
-  UIManager* hud = nullptr;
-  GameManager* game = nullptr;
-};
-HudParts g_hud;
-
 // The coin template's name.
 constexpr const char* kCoinTemplate = "Coin";
 // The sort order of the coin layer's canvas: above the panels, below the fade.
 constexpr int kCoinSortOrder = 500;
 
-const nlohmann::json* NodeAt(const std::string& readerPath) {
-  std::string pointer = readerPath.empty() ? "" : "/";
-  for (char c : readerPath) {
-    if (c == '.' || c == '[')
-      pointer += '/';
-    else if (c != ']')
-      pointer += c;
-  }
-  const nlohmann::json::json_pointer ptr(pointer);
-  return g_raw.root && g_raw.root->contains(ptr) ? &g_raw.root->at(ptr) : nullptr;
-}
-
-// A vector [x, y] at `field` of the object the reader stands on; the fallback when absent.
-fl::Vec2 ReadVec2(const fl::ContentReader& at, const std::string& field, fl::Vec2 fallback) {
-  const nlohmann::json* node = NodeAt(at.Path());
-  if (!node || !node->is_object() || !node->contains(field)) return fallback;
-  const nlohmann::json& v = (*node)[field];
-  if (v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number())
-    return {v[0].get<float>(), v[1].get<float>()};
-  if (g_raw.ok)
-    fl::Log::Error(g_raw.file + ": field \"" + (at.Path().empty() ? "" : at.Path() + ".") + field +
-                   "\": expected a vector [x, y], found " + v.dump());
-  g_raw.ok = false;
-  return fallback;
-}
-
 void PlaceRect(fl::SceneObject& object, const fl::ContentReader& rect) {
   auto& r = object.AddComponent<fl::UiRect>();
-  r.SetAnchors(ReadVec2(rect, "anchorMin", fl::Vec2(0.0f)), ReadVec2(rect, "anchorMax", fl::Vec2(1.0f)));
-  r.SetOffsets(ReadVec2(rect, "offsetMin", fl::Vec2(0.0f)), ReadVec2(rect, "offsetMax", fl::Vec2(0.0f)));
+  r.SetAnchors(rect.Vec2("anchorMin", fl::Vec2(0.0f)), rect.Vec2("anchorMax", fl::Vec2(1.0f)));
+  r.SetOffsets(rect.Vec2("offsetMin", fl::Vec2(0.0f)), rect.Vec2("offsetMax", fl::Vec2(0.0f)));
 }
 
 void Fail(const fl::ContentReader& file, const std::string& field, const std::string& message) {
   fl::Log::Error(file.File() + ": field \"" + field + "\": " + message);
 }
 
-// The element's text style ("style", `fallback` when absent); an unknown name is logged and
-// marks the panel content as faulty.
+// The element's text style ("style", `fallback` when absent); an unknown name is an error of
+// the panel content.
 TextType StyleOf(const fl::ContentReader& e, TextType fallback) {
   if (!e.Has("style")) return fallback;
   const std::string name = e.String("style");
   if (const auto type = TextTypeFromName(name)) return *type;
-  if (g_raw.ok) Fail(e, e.Path() + ".style", "expected none, t1, t2, t3, t4 or b1, found \"" + name + "\"");
-  g_raw.ok = false;
+  e.Reject("style", "expected none, t1, t2, t3, t4 or b1, found \"" + name + "\"");
   return fallback;
 }
 
@@ -183,23 +140,46 @@ std::function<void()> ActionFor(const std::string& name, DevPanel* dev) {
   return nullptr;
 }
 
-bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentReader& file,
-                  const fl::ContentReader& e, DevPanel* dev);
-bool BuildProgressionElement(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader& file,
-                             const fl::ContentReader& e, const std::string& kind, DevPanel* dev);
-bool AssignRole(fl::SceneObject& object, const fl::ContentReader& file, const fl::ContentReader& e);
+// Builds the panels of one panel file; holds the progression content and the HUD parts that
+// the elements are wired to while it builds.
+class PanelBuilder {
+ public:
+  PanelBuilder(fl::Scene& scene, const fl::ContentReader& file, const fl::ContentReader& progression,
+               UIManager& hud, GameManager& game)
+      : scene_(scene), file_(file), progression_(progression), hud_(hud), game_(game) {}
+
+  // Every panel of the file under `canvas`; false (after logging what it found) for content it
+  // cannot build. Errors the reader kept are left for the caller to log.
+  bool BuildPanels(fl::SceneObject& canvas);
+
+ private:
+  // One element of a panel.
+  bool BuildElement(fl::SceneObject& panel, const fl::ContentReader& e, DevPanel* dev);
+  bool BuildProgressionElement(fl::SceneObject& object, const fl::ContentReader& e, const std::string& kind,
+                               DevPanel* dev);
+  bool BuildBar(fl::SceneObject& object, const fl::ContentReader& e);
+  bool BuildUpgrade(fl::SceneObject& object, const fl::ContentReader& e);
+  bool BuildBoost(fl::SceneObject& object, const fl::ContentReader& e);
+  // The HUD's reference to the element named by its "role".
+  bool AssignRole(fl::SceneObject& object, const fl::ContentReader& e);
+
+  fl::Scene& scene_;
+  const fl::ContentReader& file_;
+  const fl::ContentReader& progression_;
+  UIManager& hud_;
+  GameManager& game_;
+};
 
 const std::vector<std::string> kProgressionKinds{"bar", "group", "upgrade", "boost"};
 
 // One element of a panel; false (after logging) for content it cannot build.
-bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentReader& file,
-                  const fl::ContentReader& e, DevPanel* dev) {
-  fl::SceneObject& object = scene.CreateObject(e.String("name", "Element"), &panel.GetTransform());
+bool PanelBuilder::BuildElement(fl::SceneObject& panel, const fl::ContentReader& e, DevPanel* dev) {
+  fl::SceneObject& object = scene_.CreateObject(e.String("name", "Element"), &panel.GetTransform());
   PlaceRect(object, e.Child("rect"));
   if (e.Bool("developmentOnly")) object.AddComponent<DisableOnRelease>();
   const std::string kind = e.String("kind", "image");
   if (std::find(kProgressionKinds.begin(), kProgressionKinds.end(), kind) != kProgressionKinds.end()) {
-    if (!BuildProgressionElement(scene, object, file, e, kind, dev)) return false;
+    if (!BuildProgressionElement(object, e, kind, dev)) return false;
   } else if (kind == "button") {
     auto& image = object.AddComponent<fl::Image>();
     image.SetColor(e.Color("color"));
@@ -208,7 +188,7 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
     const std::string actionName = e.String("action");
     std::function<void()> action = ActionFor(actionName, dev);
     if (!action) {
-      Fail(file, e.Path() + ".action", "expected a panel action, found \"" + actionName + "\"");
+      Fail(file_, e.Path() + ".action", "expected a panel action, found \"" + actionName + "\"");
       return false;
     }
     button.onClick.push_back(std::move(action));
@@ -216,7 +196,7 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
     button.callOnHold = e.Bool("callOnHold");
     if (e.Has("sprite")) {
       // An icon in the label's colour instead of the label, inset from the button's edge.
-      fl::SceneObject& icon = scene.CreateObject("Icon", &object.GetTransform());
+      fl::SceneObject& icon = scene_.CreateObject("Icon", &object.GetTransform());
       auto& r = icon.AddComponent<fl::UiRect>();
       r.SetAnchors(fl::Vec2(0.18f), fl::Vec2(0.82f));
       r.SetOffsets(fl::Vec2(0.0f), fl::Vec2(0.0f));
@@ -225,7 +205,7 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
       sprite.SetColor(e.Color("textColor", fl::Color(1.0f)));
       sprite.SetSprite(e.String("sprite"));
     } else {
-      AddLabel(scene, object, "Label", e, e.String("text"));
+      AddLabel(scene_, object, "Label", e, e.String("text"));
     }
   } else if (kind == "setting") {
     auto& image = object.AddComponent<fl::Image>();
@@ -233,7 +213,7 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
     const std::string settingName = e.String("setting");
     const auto setting = SettingToggle::SettingFromName(settingName);
     if (!setting) {
-      Fail(file, e.Path() + ".setting",
+      Fail(file_, e.Path() + ".setting",
            "expected sound, haptics or screenEffects, found \"" + settingName + "\"");
       return false;
     }
@@ -243,14 +223,14 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
     toggle.image = &image;
     toggle.onColor = e.Color("color", toggle.onColor);
     toggle.offColor = e.Color("offColor", toggle.offColor);
-    toggle.label = &AddLabel(scene, object, "Label", e, "");
+    toggle.label = &AddLabel(scene_, object, "Label", e, "");
     toggle.Refresh();
     object.AddComponent<ButtonClick>().onClick.push_back([&toggle] { toggle.Next(); });
   } else if (kind == "caption") {
     const std::string caption = e.String("caption", "level");
     const auto type = CaptionFromName(caption);
     if (!type) {
-      Fail(file, e.Path() + ".caption",
+      Fail(file_, e.Path() + ".caption",
            "expected level, levelCompleted or levelFailed, found \"" + caption + "\"");
       return false;
     }
@@ -268,20 +248,20 @@ bool BuildElement(fl::Scene& scene, fl::SceneObject& panel, const fl::ContentRea
     auto& image = object.AddComponent<fl::Image>();
     image.SetColor(e.Color("color"));
     auto& field = object.AddComponent<fl::InputField>();
-    field.SetTextComponent(&AddLabel(scene, object, "Text", e, "", TextType::b1));
-    fl::Text& placeholder = AddLabel(scene, object, "Placeholder", e, e.String("placeholder"), TextType::b1);
+    field.SetTextComponent(&AddLabel(scene_, object, "Text", e, "", TextType::b1));
+    fl::Text& placeholder = AddLabel(scene_, object, "Placeholder", e, e.String("placeholder"), TextType::b1);
     placeholder.SetColor(placeholder.Color() * fl::Color(1.0f, 1.0f, 1.0f, 0.5f));
     field.SetPlaceholder(&placeholder);
     field.SetValue(e.String("text"));
     if (dev) dev->ipf = &field;
   } else {
-    Fail(file, e.Path() + ".kind",
+    Fail(file_, e.Path() + ".kind",
          "expected button, setting, caption, text, image, input, bar, group, upgrade or boost, found \"" +
              kind + "\"");
     return false;
   }
   if (e.Has("active")) object.SetActive(e.Bool("active", true));
-  return AssignRole(object, file, e);
+  return AssignRole(object, e);
 }
 
 // --- Progression elements: bars, groups, upgrade and boost buttons, and the HUD roles. ---
@@ -337,44 +317,42 @@ std::optional<MultiplierButtonType> BoostTypeFromName(const std::string& name) {
   return std::nullopt;
 }
 
-bool BuildBar(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader& file,
-              const fl::ContentReader& e) {
+bool PanelBuilder::BuildBar(fl::SceneObject& object, const fl::ContentReader& e) {
   PlainImage(object, e.Color("color", fl::Color(0.0f, 0.0f, 0.0f, 0.5f)), false);
   fl::SceneObject& fillObject =
-      Part(scene, object, "Fill", fl::Vec2(0.0f), fl::Vec2(1.0f), fl::Vec2(4.0f), fl::Vec2(-4.0f));
+      Part(scene_, object, "Fill", fl::Vec2(0.0f), fl::Vec2(1.0f), fl::Vec2(4.0f), fl::Vec2(-4.0f));
   fl::Image& fill = PlainImage(fillObject, e.Color("fillColor", fl::Color(0.3f, 0.9f, 0.3f, 1.0f)), false);
   fill.SetFill(fl::Image::FillMethod::Horizontal);
   fill.SetFillOrigin(0);
   if (e.Has("text"))
-    PartText(scene, object, "Label", fl::Vec2(0.0f), fl::Vec2(1.0f), e.String("text"), e.Int("fontSize", 28),
+    PartText(scene_, object, "Label", fl::Vec2(0.0f), fl::Vec2(1.0f), e.String("text"), e.Int("fontSize", 28),
              e.Color("textColor", fl::Color(1.0f)), StyleOf(e, TextType::t3));
   const std::string bar = e.String("bar");
   if (bar == "player") {
     fill.SetFillAmount(1.0f);
-    g_hud.hud->playerFill = &fill;
+    hud_.playerFill = &fill;
   } else if (bar == "enemy") {
     fill.SetFillAmount(1.0f);
-    g_hud.hud->enemyFill = &fill;
-    g_hud.hud->enemyBar = &object;
+    hud_.enemyFill = &fill;
+    hud_.enemyBar = &object;
   } else if (bar == "level") {
     fill.SetFillAmount(0.0f);
-    g_hud.hud->levelProgrogressBar = &fill;
+    hud_.levelProgrogressBar = &fill;
   } else {
-    Fail(file, e.Path() + ".bar", "expected player, enemy or level, found \"" + bar + "\"");
+    Fail(file_, e.Path() + ".bar", "expected player, enemy or level, found \"" + bar + "\"");
     return false;
   }
   return true;
 }
 
-bool BuildUpgrade(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader& file,
-                  const fl::ContentReader& e) {
+bool PanelBuilder::BuildUpgrade(fl::SceneObject& object, const fl::ContentReader& e) {
   const std::string key = e.RequireString("upgrade");
-  const fl::ContentReader entry = g_hud.progression->Child("upgrades").RequireChild(key);
+  const fl::ContentReader entry = progression_.Child("upgrades").RequireChild(key);
   const std::string typeName = entry.RequireString("type");
   const auto type = UpgradeTypeFromName(typeName);
-  if (!file.Ok() || !g_hud.progression->Ok()) return false;
+  if (!file_.Ok() || !progression_.Ok()) return false;
   if (!type) {
-    Fail(*g_hud.progression, entry.Path() + ".type",
+    Fail(progression_, entry.Path() + ".type",
          "expected Health, Power or Income, found \"" + typeName + "\"");
     return false;
   }
@@ -392,53 +370,54 @@ bool BuildUpgrade(fl::Scene& scene, fl::SceneObject& object, const fl::ContentRe
   button.colCostsCan = entry.Color("colCostsCan", fl::Color(1.0f, 1.0f, 1.0f, 1.0f));
   button.colCostsCanNot = entry.Color("colCostsCanNot", fl::Color(1.0f, 0.45f, 0.4f, 1.0f));
 
-  fl::SceneObject& canBuy = Part(scene, object, "Can Buy", fl::Vec2(0.0f), fl::Vec2(1.0f));
+  fl::SceneObject& canBuy = Part(scene_, object, "Can Buy", fl::Vec2(0.0f), fl::Vec2(1.0f));
   PlainImage(canBuy, e.Color("color", fl::Color(0.25f, 0.65f, 0.3f, 1.0f)));
-  fl::SceneObject& canNotBuy = Part(scene, object, "Can Not Buy", fl::Vec2(0.0f), fl::Vec2(1.0f));
+  fl::SceneObject& canNotBuy = Part(scene_, object, "Can Not Buy", fl::Vec2(0.0f), fl::Vec2(1.0f));
   PlainImage(canNotBuy, fl::Color(0.35f, 0.35f, 0.38f, 1.0f));
-  fl::SceneObject& canAD = Part(scene, object, "Can AD", fl::Vec2(0.0f), fl::Vec2(1.0f));
+  fl::SceneObject& canAD = Part(scene_, object, "Can AD", fl::Vec2(0.0f), fl::Vec2(1.0f));
   PlainImage(canAD, fl::Color(0.25f, 0.45f, 0.85f, 1.0f));
   button.canBuy = &canBuy;
   button.canNotBuy = &canNotBuy;
   button.canAD = &canAD;
 
-  PartText(scene, object, "Title", fl::Vec2(0.0f, 0.8f), fl::Vec2(1.0f, 0.98f), e.String("text", typeName),
+  PartText(scene_, object, "Title", fl::Vec2(0.0f, 0.8f), fl::Vec2(1.0f, 0.98f), e.String("text", typeName),
            30, white);
-  button.txtLevel = &PartText(scene, object, "Level", fl::Vec2(0.0f, 0.64f), fl::Vec2(1.0f, 0.8f), "", 24,
+  button.txtLevel = &PartText(scene_, object, "Level", fl::Vec2(0.0f, 0.64f), fl::Vec2(1.0f, 0.8f), "", 24,
                               white, TextType::t4);
-  button.txtValueNow = &PartText(scene, object, "Value Now", fl::Vec2(0.03f, 0.4f), fl::Vec2(0.41f, 0.62f),
+  button.txtValueNow = &PartText(scene_, object, "Value Now", fl::Vec2(0.03f, 0.4f), fl::Vec2(0.41f, 0.62f),
                                  "", 24, white, TextType::t4);
-  fl::Text& arrow = PartText(scene, object, "Arrow", fl::Vec2(0.42f, 0.4f), fl::Vec2(0.58f, 0.62f), ">", 26,
+  fl::Text& arrow = PartText(scene_, object, "Arrow", fl::Vec2(0.42f, 0.4f), fl::Vec2(0.58f, 0.62f), ">", 26,
                              white, TextType::t4);
   button.arrow = &arrow.Owner();
-  button.txtValueNext = &PartText(scene, object, "Value Next", fl::Vec2(0.59f, 0.4f), fl::Vec2(0.97f, 0.62f),
+  button.txtValueNext = &PartText(scene_, object, "Value Next", fl::Vec2(0.59f, 0.4f), fl::Vec2(0.97f, 0.62f),
                                   "", 24, white, TextType::t4);
   // Values grow to six figures and more; they shrink to their slot rather than run into the arrow.
   for (fl::Text* value : {button.txtValueNow, button.txtValueNext}) {
     value->SetBestFit(true);
     value->SetBestFitSizes(12, 24);
   }
-  button.txtValueNowMax = &PartText(scene, object, "Value Max", fl::Vec2(0.0f, 0.4f), fl::Vec2(1.0f, 0.62f),
+  button.txtValueNowMax = &PartText(scene_, object, "Value Max", fl::Vec2(0.0f, 0.4f), fl::Vec2(1.0f, 0.62f),
                                     "", 26, white, TextType::t4);
   button.txtValueNowMax->SetEnabled(false);
 
-  fl::SceneObject& costs = Part(scene, object, "Costs", fl::Vec2(0.08f, 0.06f), fl::Vec2(0.92f, 0.34f));
+  fl::SceneObject& costs = Part(scene_, object, "Costs", fl::Vec2(0.08f, 0.06f), fl::Vec2(0.92f, 0.34f));
   PlainImage(costs, fl::Color(0.0f, 0.0f, 0.0f, 0.35f));
-  fl::SceneObject& coin = Part(scene, costs, "Coin", fl::Vec2(0.0f, 0.5f), fl::Vec2(0.0f, 0.5f),
+  fl::SceneObject& coin = Part(scene_, costs, "Coin", fl::Vec2(0.0f, 0.5f), fl::Vec2(0.0f, 0.5f),
                                fl::Vec2(6.0f, -14.0f), fl::Vec2(34.0f, 14.0f));
   PlainImage(coin, fl::Color(1.0f), false).SetSprite("coin");
-  fl::Text& cost = PartText(scene, costs, "Cost", fl::Vec2(0.25f, 0.0f), fl::Vec2(1.0f, 1.0f), "", 28, white);
+  fl::Text& cost =
+      PartText(scene_, costs, "Cost", fl::Vec2(0.25f, 0.0f), fl::Vec2(1.0f, 1.0f), "", 28, white);
   button.costs = &costs;
   button.txtCosts = &cost;
 
-  fl::Text& maxText = PartText(scene, object, "Max", fl::Vec2(0.08f, 0.06f), fl::Vec2(0.92f, 0.34f), "MAX",
+  fl::Text& maxText = PartText(scene_, object, "Max", fl::Vec2(0.08f, 0.06f), fl::Vec2(0.92f, 0.34f), "MAX",
                                24, fl::Color(1.0f, 0.85f, 0.2f, 1.0f), TextType::t2);
   button.max = &maxText.Owner();
   button.max->SetActive(false);
-  fl::SceneObject& ad = Part(scene, object, "Ad", fl::Vec2(1.0f, 1.0f), fl::Vec2(1.0f, 1.0f),
+  fl::SceneObject& ad = Part(scene_, object, "Ad", fl::Vec2(1.0f, 1.0f), fl::Vec2(1.0f, 1.0f),
                              fl::Vec2(-46.0f, -30.0f), fl::Vec2(6.0f, 10.0f));
   PlainImage(ad, fl::Color(0.95f, 0.75f, 0.1f, 1.0f));
-  PartText(scene, ad, "Label", fl::Vec2(0.0f), fl::Vec2(1.0f), "AD", 22, fl::Color(0.1f, 0.1f, 0.1f, 1.0f),
+  PartText(scene_, ad, "Label", fl::Vec2(0.0f), fl::Vec2(1.0f), "AD", 22, fl::Color(0.1f, 0.1f, 0.1f, 1.0f),
            TextType::b1);
   button.ad = &ad;
   canNotBuy.SetActive(false);
@@ -448,10 +427,10 @@ bool BuildUpgrade(fl::Scene& scene, fl::SceneObject& object, const fl::ContentRe
   auto& click = object.AddComponent<ButtonClick>();
   click.onClick.push_back([&button] { button.Upgrade(); });
   if (e.String("role") == "tutorial")
-    g_hud.hud->tutorialUpgradeButtons.push_back(&button);
+    hud_.tutorialUpgradeButtons.push_back(&button);
   else
-    g_hud.game->upgradeButtons.push_back(&button);
-  return g_hud.progression->Ok();
+    game_.upgradeButtons.push_back(&button);
+  return progression_.Ok();
 }
 
 MultiplierButton::Timer BuildTimer(fl::Scene& scene, fl::SceneObject& parent, std::string name,
@@ -476,16 +455,15 @@ MultiplierButton::Timer BuildTimer(fl::Scene& scene, fl::SceneObject& parent, st
   return timer;
 }
 
-bool BuildBoost(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader& file,
-                const fl::ContentReader& e) {
+bool PanelBuilder::BuildBoost(fl::SceneObject& object, const fl::ContentReader& e) {
   const std::string typeName = e.RequireString("boost");
   const auto type = BoostTypeFromName(typeName);
-  if (!file.Ok()) return false;
+  if (!file_.Ok()) return false;
   if (!type) {
-    Fail(file, e.Path() + ".boost", "expected xCash or xPower, found \"" + typeName + "\"");
+    Fail(file_, e.Path() + ".boost", "expected xCash or xPower, found \"" + typeName + "\"");
     return false;
   }
-  const fl::ContentReader entry = g_hud.progression->Child("boosts").RequireChild(typeName);
+  const fl::ContentReader entry = progression_.Child("boosts").RequireChild(typeName);
   auto& base = object.AddComponent<fl::Image>();
   base.SetColor(fl::Color(0.0f, 0.0f, 0.0f, 0.0f));
   base.SetShape(fl::Image::ShapeHint::Circle);
@@ -494,76 +472,74 @@ bool BuildBoost(fl::Scene& scene, fl::SceneObject& object, const fl::ContentRead
   button.multiplyValue = entry.Float("multiplyValue", button.multiplyValue);
   button.effectDuration = entry.Float("effectDuration", button.effectDuration);
   button.coolDownDuration = entry.Float("coolDownDuration", button.coolDownDuration);
-  fl::SceneObject& activeBack = Part(scene, object, "Active Back", fl::Vec2(0.0f), fl::Vec2(1.0f));
+  fl::SceneObject& activeBack = Part(scene_, object, "Active Back", fl::Vec2(0.0f), fl::Vec2(1.0f));
   PlainImage(activeBack, e.Color("color", fl::Color(0.6f, 0.3f, 0.85f, 1.0f)), false)
       .SetShape(fl::Image::ShapeHint::Circle);
-  fl::SceneObject& deactiveBack = Part(scene, object, "Deactive Back", fl::Vec2(0.0f), fl::Vec2(1.0f));
+  fl::SceneObject& deactiveBack = Part(scene_, object, "Deactive Back", fl::Vec2(0.0f), fl::Vec2(1.0f));
   PlainImage(deactiveBack, fl::Color(0.35f, 0.35f, 0.38f, 1.0f), false)
       .SetShape(fl::Image::ShapeHint::Circle);
   deactiveBack.SetActive(false);
   button.activeBack = &activeBack;
   button.deactiveBack = &deactiveBack;
-  PartText(scene, object, "Label", fl::Vec2(0.0f), fl::Vec2(1.0f), e.String("text", typeName),
+  PartText(scene_, object, "Label", fl::Vec2(0.0f), fl::Vec2(1.0f), e.String("text", typeName),
            e.Int("fontSize", 30), fl::Color(1.0f), StyleOf(e, TextType::t3));
   // The running timer glides to a spot beside the button.
-  const fl::Vec2 toAnchor = ReadVec2(e, "timerOffset", fl::Vec2(0.0f, 110.0f));
-  fl::SceneObject& anchor = Part(scene, object, "Timer Anchor", fl::Vec2(0.5f), fl::Vec2(0.5f),
+  const fl::Vec2 toAnchor = e.Vec2("timerOffset", fl::Vec2(0.0f, 110.0f));
+  fl::SceneObject& anchor = Part(scene_, object, "Timer Anchor", fl::Vec2(0.5f), fl::Vec2(0.5f),
                                  toAnchor - fl::Vec2(44.0f), toAnchor + fl::Vec2(44.0f));
   button.timerPos = anchor.GetComponent<fl::UiRect>();
-  const fl::ContentReader popUp = g_hud.progression->Child("popUps").RequireChild("timer");
+  const fl::ContentReader popUp = progression_.Child("popUps").RequireChild("timer");
   MultiplierButton::Timer boost =
-      BuildTimer(scene, object, "Boost Timer", fl::Color(0.3f, 0.85f, 0.4f, 1.0f), popUp);
+      BuildTimer(scene_, object, "Boost Timer", fl::Color(0.3f, 0.85f, 0.4f, 1.0f), popUp);
   boost.useThis = true;
   MultiplierButton::Timer coolDown =
-      BuildTimer(scene, object, "Cool Down Timer", fl::Color(0.85f, 0.4f, 0.3f, 1.0f), popUp);
+      BuildTimer(scene_, object, "Cool Down Timer", fl::Color(0.85f, 0.4f, 0.3f, 1.0f), popUp);
   coolDown.reUseTimer = true;
   button.timers = {boost, coolDown};
   auto& click = object.AddComponent<ButtonClick>();
   click.onClick.push_back([&button] { button.Multiply(); });
-  g_hud.hud->multiplierButtons.push_back(&button);
-  return g_hud.progression->Ok();
+  hud_.multiplierButtons.push_back(&button);
+  return progression_.Ok();
 }
 
-bool BuildProgressionElement(fl::Scene& scene, fl::SceneObject& object, const fl::ContentReader& file,
-                             const fl::ContentReader& e, const std::string& kind, DevPanel* dev) {
-  if (kind == "bar") return BuildBar(scene, object, file, e);
-  if (kind == "upgrade") return BuildUpgrade(scene, object, file, e);
-  if (kind == "boost") return BuildBoost(scene, object, file, e);
+bool PanelBuilder::BuildProgressionElement(fl::SceneObject& object, const fl::ContentReader& e,
+                                           const std::string& kind, DevPanel* dev) {
+  if (kind == "bar") return BuildBar(object, e);
+  if (kind == "upgrade") return BuildUpgrade(object, e);
+  if (kind == "boost") return BuildBoost(object, e);
   // A group: an optional backdrop and its own elements.
   const fl::Color color = e.Color("color", fl::Color(0.0f));
   if (color.a > 0.0f) PlainImage(object, color).SetCatchesPointer(e.Bool("catchesPointer"));
   for (const fl::ContentReader& child : e.Array("elements"))
-    if (!BuildElement(scene, object, file, child, dev)) return false;
+    if (!BuildElement(object, child, dev)) return false;
   return true;
 }
 
 // The HUD's references to panel elements, named by the element's "role".
-bool AssignRole(fl::SceneObject& object, const fl::ContentReader& file, const fl::ContentReader& e) {
+bool PanelBuilder::AssignRole(fl::SceneObject& object, const fl::ContentReader& e) {
   const std::string role = e.String("role");
   if (role.empty() || role == "tutorial") return true;
-  UIManager& hud = *g_hud.hud;
   if (role == "moneyText") {
-    hud.moneyText = object.GetComponent<fl::Text>();
+    hud_.moneyText = object.GetComponent<fl::Text>();
   } else if (role == "moneyIcon") {
-    hud.moneyIcon = object.GetComponent<fl::UiRect>();
-    LoadPopUp(object.AddComponent<CustomPopUp>(),
-              g_hud.progression->Child("popUps").RequireChild("moneyIcon"));
-    return g_hud.progression->Ok();
+    hud_.moneyIcon = object.GetComponent<fl::UiRect>();
+    LoadPopUp(object.AddComponent<CustomPopUp>(), progression_.Child("popUps").RequireChild("moneyIcon"));
+    return progression_.Ok();
   } else if (role == "tapToPunch") {
-    hud.tapToPunch = &object;
+    hud_.tapToPunch = &object;
   } else if (role == "upgradePanel") {
-    hud.upgradePanel = &object;
+    hud_.upgradePanel = &object;
   } else if (role == "tutorialUpgradePanel") {
-    hud.tutorialUpgradePanel = &object;
+    hud_.tutorialUpgradePanel = &object;
   } else {
-    Fail(file, e.Path() + ".role",
+    Fail(file_, e.Path() + ".role",
          "expected moneyText, moneyIcon, tapToPunch, upgradePanel, tutorialUpgradePanel or tutorial, found "
          "\"" +
              role + "\"");
     return false;
   }
-  if (role == "moneyText" && !hud.moneyText) {
-    Fail(file, e.Path() + ".role", "moneyText needs a text element");
+  if (role == "moneyText" && !hud_.moneyText) {
+    Fail(file_, e.Path() + ".role", "moneyText needs a text element");
     return false;
   }
   return true;
@@ -572,13 +548,13 @@ bool AssignRole(fl::SceneObject& object, const fl::ContentReader& file, const fl
 // The coin layer: its own canvas above the panels, so coins keep flying whichever panel shows.
 void BuildCoinLayer(fl::Scene& scene, const fl::ContentReader& coins, fl::Vec2 reference, float match);
 
-bool BuildPanels(fl::Scene& scene, fl::SceneObject& canvas, const fl::ContentReader& file) {
-  for (const fl::ContentReader& p : file.RequireArray("panels")) {
+bool PanelBuilder::BuildPanels(fl::SceneObject& canvas) {
+  for (const fl::ContentReader& p : file_.RequireArray("panels")) {
     const std::string typeName = p.RequireString("type");
     const auto type = PanelTypeFromName(typeName);
-    if (!file.Ok()) break;
+    if (!file_.Ok()) break;
     if (!type) {
-      Fail(file, p.Path() + ".type",
+      Fail(file_, p.Path() + ".type",
            "expected a panel type (menu, game, win, lose, level, coins, settings, dev), "
            "found \"" +
                typeName + "\"");
@@ -587,17 +563,17 @@ bool BuildPanels(fl::Scene& scene, fl::SceneObject& canvas, const fl::ContentRea
     // A panel that covers the screen keeps its backdrop there and holds its elements in a
     // safe-area child; any other panel is placed inside a safe-area frame of its own.
     const fl::ContentReader rect = p.Child("rect");
-    const bool fullScreen = ReadVec2(rect, "anchorMin", fl::Vec2(0.0f)) == fl::Vec2(0.0f) &&
-                            ReadVec2(rect, "anchorMax", fl::Vec2(1.0f)) == fl::Vec2(1.0f) &&
-                            ReadVec2(rect, "offsetMin", fl::Vec2(0.0f)) == fl::Vec2(0.0f) &&
-                            ReadVec2(rect, "offsetMax", fl::Vec2(0.0f)) == fl::Vec2(0.0f);
+    const bool fullScreen = rect.Vec2("anchorMin", fl::Vec2(0.0f)) == fl::Vec2(0.0f) &&
+                            rect.Vec2("anchorMax", fl::Vec2(1.0f)) == fl::Vec2(1.0f) &&
+                            rect.Vec2("offsetMin", fl::Vec2(0.0f)) == fl::Vec2(0.0f) &&
+                            rect.Vec2("offsetMax", fl::Vec2(0.0f)) == fl::Vec2(0.0f);
     fl::SceneObject* parent = &canvas;
     if (!fullScreen) {
-      parent = &Part(scene, canvas, "Safe Area", fl::Vec2(0.0f), fl::Vec2(1.0f));
+      parent = &Part(scene_, canvas, "Safe Area", fl::Vec2(0.0f), fl::Vec2(1.0f));
       parent->AddComponent<PanelSafeArea>();
     }
     fl::SceneObject& panel =
-        scene.CreateObject(p.String("name", typeName + " Panel"), &parent->GetTransform());
+        scene_.CreateObject(p.String("name", typeName + " Panel"), &parent->GetTransform());
     PlaceRect(panel, rect);
     panel.AddComponent<PanelTypeHolder>(*type);
     const fl::Color color = p.Color("color", fl::Color(0.0f));
@@ -605,17 +581,13 @@ bool BuildPanels(fl::Scene& scene, fl::SceneObject& canvas, const fl::ContentRea
     DevPanel* dev = *type == PanelType::dev ? &panel.AddComponent<DevPanel>() : nullptr;
     fl::SceneObject* holder = &panel;
     if (fullScreen) {
-      holder = &Part(scene, panel, "Safe Area", fl::Vec2(0.0f), fl::Vec2(1.0f));
+      holder = &Part(scene_, panel, "Safe Area", fl::Vec2(0.0f), fl::Vec2(1.0f));
       holder->AddComponent<PanelSafeArea>();
     }
     for (const fl::ContentReader& e : p.Array("elements"))
-      if (!BuildElement(scene, *holder, file, e, dev)) return false;
+      if (!BuildElement(*holder, e, dev)) return false;
   }
-  if (!file.Ok()) {
-    fl::Log::Error(file.Error());
-    return false;
-  }
-  return g_raw.ok;
+  return file_.Ok();
 }
 
 // The content's scaling, refitted to the screen's shape when the canvas is created.
@@ -658,30 +630,6 @@ std::optional<nlohmann::json> LoadContent(const char* name) {
   return json;
 }
 
-// "levels.tutorialLevels": a list of whole numbers in 32 bits (absent: none).
-bool ReadTutorialLevels(const nlohmann::json& game, std::vector<int>& out) {
-  const auto levels = game.find("levels");
-  if (levels == game.end() || !levels->is_object()) return true;
-  const auto list = levels->find("tutorialLevels");
-  if (list == levels->end()) return true;
-  if (!list->is_array()) {
-    fl::Log::Error("GameScene.json: field \"levels.tutorialLevels\": expected a list of whole numbers");
-    return false;
-  }
-  for (std::size_t i = 0; i < list->size(); ++i) {
-    const nlohmann::json& v = (*list)[i];
-    const bool whole =
-        v.is_number_integer() && v.get<long long>() >= INT32_MIN && v.get<long long>() <= INT32_MAX;
-    if (!whole) {
-      fl::Log::Error("GameScene.json: field \"levels.tutorialLevels[" + std::to_string(i) +
-                     "]\": expected a whole number in 32 bits, found " + v.dump());
-      return false;
-    }
-    out.push_back(static_cast<int>(v.get<long long>()));
-  }
-  return true;
-}
-
 // Malformed scene content stops the run with the message already logged.
 void StopStartUp() {
   if (fl::Engine::HasCurrent()) fl::Engine::Current().Quit();
@@ -714,7 +662,11 @@ void BuildGameScene(fl::Scene& scene) {
   auto& spawner = spawnerObject.AddComponent<LevelSpawnManager>();
   const fl::ContentReader levels = game.Child("levels");
   spawner.levelCount = levels.RequireInt("levelCount");
-  if (!ReadTutorialLevels(*gameJson, spawner.tutorialLevels)) return StopStartUp();
+  spawner.tutorialLevels = levels.IntList("tutorialLevels");
+  if (!game.Ok()) {
+    fl::Log::Error(game.Error());
+    return StopStartUp();
+  }
   spawner.instantiate = InstantiateLevelTemplate;
 
   fl::SceneObject& managerObject = scene.CreateObject("Game Manager");
@@ -730,8 +682,7 @@ void BuildGameScene(fl::Scene& scene) {
     return StopStartUp();
   }
 
-  g_raw = RawContent{&*panelJson, "Panels.json", true};
-  const fl::Vec2 reference = ReadVec2(panels, "referenceResolution", fl::Vec2(720.0f, 1280.0f));
+  const fl::Vec2 reference = panels.Vec2("referenceResolution", fl::Vec2(720.0f, 1280.0f));
   const float match = panels.Float("matchWidthOrHeight", 0.5f);
   fl::SceneObject& canvas = scene.CreateObject("Canvas");
   canvas.AddComponent<fl::Canvas>();
@@ -741,10 +692,7 @@ void BuildGameScene(fl::Scene& scene) {
     fl::Log::Error(game.Error());
     return StopStartUp();
   }
-  g_hud = HudParts{&progression, &hud, &gameManager};
-  const bool built = BuildPanels(scene, canvas, panels);
-  g_raw = RawContent{};
-  g_hud = HudParts{};
+  const bool built = PanelBuilder(scene, panels, progression, hud, gameManager).BuildPanels(canvas);
   if (!built) {
     if (!panels.Ok()) fl::Log::Error(panels.Error());
     if (!progression.Ok()) fl::Log::Error(progression.Error());

@@ -8,14 +8,12 @@ std::optional<PropShape> PropShape::Read(const fl::ContentReader& entry, const s
                                          bool castsShadowByDefault, bool colorRequired, std::string* error) {
   PropShape out;
   out.name = entry.String("name", defaultName);
-  const std::string kind = entry.String("shape", "box");
+  const std::string kind = entry.String("shape", "Box");
   const auto primitive = fl::PrimitiveFromName(kind);
   if (!primitive) {
     if (error)
-      *error = entry.File() + ": field \"" + entry.Path() +
-               ".shape\": expected box, roundedBox, sphere, capsule, "
-               "cylinder, cone or plane, found \"" +
-               kind + "\"";
+      *error = entry.File() + ": field \"" + entry.Path() + ".shape\": expected " + fl::PrimitiveNameList() +
+               ", found \"" + kind + "\"";
     return std::nullopt;
   }
   out.primitive = *primitive;

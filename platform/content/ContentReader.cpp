@@ -175,6 +175,45 @@ glm::vec4 ContentReader::ReadColor(std::string_view field, glm::vec4 fallback, b
   return color;
 }
 
+glm::vec2 ContentReader::ReadVec2(std::string_view field, glm::vec2 fallback, bool required) const {
+  const char* expected = "a vector [x, y]";
+  const auto* v = Lookup(field, required, expected);
+  if (!v) return fallback;
+  bool ok = v->is_array() && v->size() == 2;
+  if (ok)
+    for (const auto& c : *v) ok = ok && IsFloat(c);
+  if (!ok) {
+    Mismatch(field, expected, *v);
+    return fallback;
+  }
+  return glm::vec2((*v)[0].get<float>(), (*v)[1].get<float>());
+}
+
+std::vector<int> ContentReader::IntList(std::string_view field) const {
+  std::vector<int> out;
+  const auto* v = Lookup(field, false, "a list of whole numbers");
+  if (!v) return out;
+  if (!v->is_array()) {
+    Mismatch(field, "a list of whole numbers", *v);
+    return out;
+  }
+  for (std::size_t i = 0; i < v->size(); ++i) {
+    const nlohmann::json& item = (*v)[i];
+    const double d = item.is_number() ? item.get<double>() : 0.5;
+    if (std::floor(d) != d || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()) {
+      Fail(FullPath(field) + "[" + std::to_string(i) + "]", "expected a whole number in 32 bits, found " +
+                                                                (item.is_number() ? item.dump() : Describe(item)));
+      return {};
+    }
+    out.push_back(static_cast<int>(d));
+  }
+  return out;
+}
+
+void ContentReader::Reject(std::string_view field, const std::string& message) const {
+  Fail(FullPath(field), message);
+}
+
 glm::vec3 ContentReader::ReadVec3(std::string_view field, glm::vec3 fallback, bool required) const {
   const char* expected = "a vector [x, y, z]";
   const auto* v = Lookup(field, required, expected);
@@ -225,6 +264,9 @@ fl::Curve ContentReader::Curve(std::string_view f, fl::Curve fallback) const {
 glm::vec4 ContentReader::Color(std::string_view f, glm::vec4 fallback) const {
   return ReadColor(f, fallback, false);
 }
+glm::vec2 ContentReader::Vec2(std::string_view f, glm::vec2 fallback) const {
+  return ReadVec2(f, fallback, false);
+}
 glm::vec3 ContentReader::Vec3(std::string_view f, glm::vec3 fallback) const {
   return ReadVec3(f, fallback, false);
 }
@@ -239,6 +281,7 @@ fl::Curve ContentReader::RequireCurve(std::string_view f) const { return ReadCur
 glm::vec4 ContentReader::RequireColor(std::string_view f) const {
   return ReadColor(f, glm::vec4(1.0f), true);
 }
+glm::vec2 ContentReader::RequireVec2(std::string_view f) const { return ReadVec2(f, glm::vec2(0.0f), true); }
 glm::vec3 ContentReader::RequireVec3(std::string_view f) const { return ReadVec3(f, glm::vec3(0.0f), true); }
 ContentReader ContentReader::RequireChild(std::string_view f) const { return ReadChild(f, true); }
 std::vector<ContentReader> ContentReader::RequireArray(std::string_view f) const {

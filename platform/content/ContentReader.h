@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <memory>
@@ -29,7 +30,10 @@ class ContentReader {
   fl::Curve Curve(std::string_view field, fl::Curve fallback = {}) const;
   // A colour from [r, g, b] (alpha 1) or [r, g, b, a].
   glm::vec4 Color(std::string_view field, glm::vec4 fallback = glm::vec4(1.0f)) const;
+  glm::vec2 Vec2(std::string_view field, glm::vec2 fallback = glm::vec2(0.0f)) const;
   glm::vec3 Vec3(std::string_view field, glm::vec3 fallback = glm::vec3(0.0f)) const;
+  // A list of whole numbers in 32 bits; a missing field gives an empty list.
+  std::vector<int> IntList(std::string_view field) const;
   // A reader over a nested object; a missing field gives a reader where every field is missing.
   ContentReader Child(std::string_view field) const;
   // One reader per element of an array field; a missing field gives none.
@@ -41,9 +45,14 @@ class ContentReader {
   std::string RequireString(std::string_view field) const;
   fl::Curve RequireCurve(std::string_view field) const;
   glm::vec4 RequireColor(std::string_view field) const;
+  glm::vec2 RequireVec2(std::string_view field) const;
   glm::vec3 RequireVec3(std::string_view field) const;
   ContentReader RequireChild(std::string_view field) const;
   std::vector<ContentReader> RequireArray(std::string_view field) const;
+
+  // Records an error at the field that the reader's caller found (an unknown name, say), unless
+  // an earlier error is already kept.
+  void Reject(std::string_view field, const std::string& message) const;
 
   bool Ok() const;
   // The first error, e.g. `SettingsData.json: field "a.b": expected a number, found a string`.
@@ -71,6 +80,7 @@ class ContentReader {
   std::string ReadString(std::string_view field, std::string fallback, bool required) const;
   fl::Curve ReadCurve(std::string_view field, fl::Curve fallback, bool required) const;
   glm::vec4 ReadColor(std::string_view field, glm::vec4 fallback, bool required) const;
+  glm::vec2 ReadVec2(std::string_view field, glm::vec2 fallback, bool required) const;
   glm::vec3 ReadVec3(std::string_view field, glm::vec3 fallback, bool required) const;
   ContentReader ReadChild(std::string_view field, bool required) const;
   std::vector<ContentReader> ReadArray(std::string_view field, bool required) const;

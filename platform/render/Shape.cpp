@@ -17,15 +17,21 @@ constexpr std::array<std::pair<std::string_view, Shape::Primitive>, 7> kPrimitiv
     {"Plane", Shape::Primitive::Plane},
 }};
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 std::optional<Shape::Primitive> PrimitiveFromName(std::string_view name) {
-  if (name.empty()) return std::nullopt;
   for (const auto& [n, p] : kPrimitives)
-    if (n.size() == name.size() && Upper(name[0]) == n[0] && name.substr(1) == n.substr(1)) return p;
+    if (n == name) return p;
   return std::nullopt;
+}
+
+std::string PrimitiveNameList() {
+  std::string list;
+  for (std::size_t i = 0; i < kPrimitives.size(); ++i)
+    list += std::string(kPrimitives[i].first) + (i + 2 < kPrimitives.size()    ? ", "
+                                                 : i + 2 == kPrimitives.size() ? " or "
+                                                                               : "");
+  return list;
 }
 
 }  // namespace fl

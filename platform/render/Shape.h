@@ -2,6 +2,7 @@
 // Draws a primitive or custom mesh on its object with a material.
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/core/Component.h"
@@ -27,8 +28,9 @@ class Shape : public Component {
 };
 
 // The primitive called `name` ("Box", "RoundedBox", "Sphere", "Capsule", "Cylinder", "Cone",
-// "Plane"), or nothing. The first letter may be lower case, as the arena and level files
-// write them ("box", "roundedBox").
+// "Plane"), or nothing. Bodies, arenas and levels all name them so.
 std::optional<Shape::Primitive> PrimitiveFromName(std::string_view name);
+// "Box, RoundedBox, ... or Plane", for messages about an unknown name.
+std::string PrimitiveNameList();
 
 }  // namespace fl

@@ -115,17 +115,17 @@ TEST(PrimitiveMeshes, RoundedBoxScaledToItsSizeHasRoundEdgesAndFlatFaces) {
 }  // namespace
 }  // namespace fl
 
-TEST(PrimitiveName, BothSpellingsOfTheFirstLetterAndNothingElse) {
+TEST(PrimitiveName, OneSpellingAndNothingElse) {
   struct Case {
     const char* name;
     std::optional<fl::Shape::Primitive> expected;
   };
   const Case cases[] = {
       {"Box", fl::Shape::Primitive::Box},
-      {"box", fl::Shape::Primitive::Box},
-      {"roundedBox", fl::Shape::Primitive::RoundedBox},
       {"RoundedBox", fl::Shape::Primitive::RoundedBox},
-      {"plane", fl::Shape::Primitive::Plane},
+      {"Plane", fl::Shape::Primitive::Plane},
+      {"box", std::nullopt},
+      {"roundedBox", std::nullopt},
       {"roundedbox", std::nullopt},
       {"BOX", std::nullopt},
       {"Boxes", std::nullopt},

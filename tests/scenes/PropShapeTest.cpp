@@ -15,7 +15,7 @@ fl::ContentReader Entry(const char* text) {
 }
 
 TEST(PropShape, LeftOutFieldsTakeTheCallersDefaults) {
-  const fl::ContentReader file = Entry(R"({"shape": "roundedBox", "size": [2, 1, 3]})");
+  const fl::ContentReader file = Entry(R"({"shape": "RoundedBox", "size": [2, 1, 3]})");
   std::string error;
   const auto shape = PropShape::Read(file.Array("decoration")[0], "Decoration", true, false, &error);
   ASSERT_TRUE(shape) << error;
@@ -32,12 +32,12 @@ TEST(PropShape, UnknownShapeNamesFileAndField) {
   std::string error;
   EXPECT_FALSE(PropShape::Read(file.Array("decoration")[1], "Part", false, true, &error));
   EXPECT_EQ(error,
-            "Levels/Test.json: field \"decoration[1].shape\": expected box, roundedBox, sphere, capsule, "
-            "cylinder, cone or plane, found \"pyramid\"");
+            "Levels/Test.json: field \"decoration[1].shape\": expected Box, RoundedBox, Sphere, Capsule, "
+            "Cylinder, Cone or Plane, found \"pyramid\"");
 }
 
 TEST(PropShape, RequiredColourLeftOutIsAnErrorOnTheReader) {
-  const fl::ContentReader file = Entry(R"({"shape": "sphere"})");
+  const fl::ContentReader file = Entry(R"({"shape": "Sphere"})");
   std::string error;
   EXPECT_TRUE(PropShape::Read(file.Array("decoration")[0], "Part", false, true, &error));
   EXPECT_FALSE(file.Ok());
