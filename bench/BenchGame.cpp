@@ -45,18 +45,15 @@ fs::path FreshBenchFolder(const char* what) {
 }
 
 BenchGame::BenchGame(Options options) : options_(std::move(options)) {
-  ResetStatics();
-  dataFolder_ = FreshBenchFolder("game");
+  const fs::path& dataFolder = session_.DataFolder();
   if (options_.save) {
     const std::vector<std::uint8_t> bytes = StandardAssets::SaveFile::Encode(*options_.save);
-    std::ofstream(dataFolder_ / "save.data", std::ios::binary)
+    std::ofstream(dataFolder / "save.data", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  fl::Storage::SetDataFolder(dataFolder_);
   // As the program does: the log goes to the data folder; stderr would only slow the figures.
   fl::Log::SetStderr(false);
-  fl::Log::SetFile(dataFolder_ / "fistline.log");
-  fl::Services::ResetToDefaults();
+  fl::Log::SetFile(dataFolder / "fistline.log");
   // The program makes the sound clips before the first frame; they are kept between games.
   if (fl::Audio::ClipCount() == 0) fl::Audio::LoadSynthesisedClips();
 
@@ -66,34 +63,22 @@ BenchGame::BenchGame(Options options) : options_(std::move(options)) {
     backend = headless_.get();
   }
   input_ = std::make_unique<fl::AutoplayBackend>(*backend);
-  engine_ = std::make_unique<fl::Engine>(*input_);
-  fl::RegisterGameScenes(*engine_);
-  engine_->LoadScene(0);
+  session_.Start(*input_).LoadScene(0);
 }
 
+// The session resets the shared state and the services and removes the folder after this.
 BenchGame::~BenchGame() {
-  engine_.reset();
+  session_.Stop();
   input_.reset();
   headless_.reset();
-  ResetStatics();
-  fl::Services::ResetToDefaults();
   fl::Log::SetFile({});
   fl::Log::SetStderr(true);
-  fl::Storage::SetDataFolder({});
-  std::error_code ec;
-  fs::remove_all(dataFolder_, ec);
 }
 
-void BenchGame::RunFrames(int frames) {
-  for (int i = 0; i < frames; ++i) engine_->RunFrame();
-}
+void BenchGame::RunFrames(int frames) { session_.RunFrames(frames); }
 
 bool BenchGame::RunUntil(const std::function<bool()>& done, int maxFrames) {
-  for (int i = 0; i < maxFrames; ++i) {
-    engine_->RunFrame();
-    if (done()) return true;
-  }
-  return false;
+  return session_.RunUntil(done, maxFrames);
 }
 
 void BenchGame::Tap(fl::Vec2 position) { input_->Tap(position); }

@@ -1,8 +1,8 @@
 #pragma once
 // The real game for benchmarks: scene 0 onwards on a headless or a given backend, in a fresh
 // data folder with the default outside services and the log in that folder, taps through the
-// same input path the autoplay uses, and the framework's shared state reset around it. A
-// trimmed copy of the test harness's set-up (the benchmark program does not link the tests).
+// same input path the autoplay uses, and the framework's shared state reset around it. The
+// set-up is the tests' game session; the log goes to the folder and the clips are made once.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "framework/SaveData.h"
 #include "platform/core/Math.h"
+#include "tests/support/GameSession.h"
 
 namespace fl {
 class AutoplayBackend;
@@ -37,8 +38,8 @@ class BenchGame {
   BenchGame(const BenchGame&) = delete;
   BenchGame& operator=(const BenchGame&) = delete;
 
-  fl::Engine& Engine() { return *engine_; }
-  const std::filesystem::path& DataFolder() const { return dataFolder_; }
+  fl::Engine& Engine() { return session_.Engine(); }
+  const std::filesystem::path& DataFolder() const { return session_.DataFolder(); }
 
   void RunFrames(int frames);
   // Runs frames until `done` holds after one; false when `maxFrames` ran without it.
@@ -60,10 +61,9 @@ class BenchGame {
 
  private:
   Options options_;
-  std::filesystem::path dataFolder_;
+  fl::support::GameSession session_{"bench-game"};
   std::unique_ptr<fl::HeadlessBackend> headless_;
   std::unique_ptr<fl::AutoplayBackend> input_;
-  std::unique_ptr<fl::Engine> engine_;
 };
 
 // A folder under the temporary folder named for this process and `what`, emptied.

@@ -201,8 +201,8 @@ std::vector<int> ContentReader::IntList(std::string_view field) const {
     const nlohmann::json& item = (*v)[i];
     const double d = item.is_number() ? item.get<double>() : 0.5;
     if (std::floor(d) != d || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()) {
-      Fail(FullPath(field) + "[" + std::to_string(i) + "]", "expected a whole number in 32 bits, found " +
-                                                                (item.is_number() ? item.dump() : Describe(item)));
+      Fail(FullPath(field) + "[" + std::to_string(i) + "]",
+           "expected a whole number in 32 bits, found " + (item.is_number() ? item.dump() : Describe(item)));
       return {};
     }
     out.push_back(static_cast<int>(d));

@@ -52,26 +52,12 @@ class SettingsOverride : public fl::Component {
   bool applied_ = false;
 };
 
-std::filesystem::path FreshFolder() {
-  static std::atomic<int> counter{0};
-  auto path = std::filesystem::temp_directory_path() /
-              ("fl-game-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(path);
-  std::filesystem::create_directories(path);
-  return path;
-}
-
 }  // namespace
 
 GameHarness::GameHarness() : GameHarness(Options{}) {}
 
 GameHarness::GameHarness(Options options) : options_(std::move(options)) {
-  ResetStatics();
-  dataFolder_ = FreshFolder();
-  fl::Storage::SetDataFolder(dataFolder_);
   log_ = std::make_unique<fl::LogCapture>();
-
-  fl::Services::ResetToDefaults();
   if (options_.recordServices) {
     auto analytics = std::make_unique<fl::RecordingAnalytics>();
     auto appEvents = std::make_unique<fl::RecordingAppEvents>();
@@ -85,13 +71,12 @@ GameHarness::GameHarness(Options options) : options_(std::move(options)) {
   fl::Services::SetHaptics(std::move(haptics));
 
   backend_ = std::make_unique<fl::HeadlessBackend>(options_.frameTime);
-  engine_ = std::make_unique<fl::Engine>(*backend_);
-  fl::RegisterGameScenes(*engine_);
+  fl::Engine& engine = session_.Start(*backend_);
 
   if (options_.loadingBar || options_.settings) {
     auto bar = options_.loadingBar;
     auto change = options_.settings;
-    engine_->RegisterScene(0, "Startup", [bar, change](fl::Scene& scene) {
+    engine.RegisterScene(0, "Startup", [bar, change](fl::Scene& scene) {
       if (bar)
         BuildStartupScene(scene, *bar);
       else
@@ -101,28 +86,21 @@ GameHarness::GameHarness(Options options) : options_(std::move(options)) {
           boot->AddComponent<SettingsOverride>(change);
     });
   }
-  if (options_.loadFirstScene) engine_->LoadScene(0);
+  if (options_.loadFirstScene) engine.LoadScene(0);
 }
 
+// The session resets the shared state and the services and removes the folder after this.
 GameHarness::~GameHarness() {
-  engine_.reset();
+  session_.Stop();
   backend_.reset();
-  ResetStatics();
-  fl::Services::ResetToDefaults();
   analytics_ = nullptr;
   appEvents_ = nullptr;
   haptics_ = nullptr;
-  log_.reset();
-  fl::Storage::SetDataFolder({});
-  std::error_code ec;
-  std::filesystem::remove_all(dataFolder_, ec);
 }
 
-fl::Scene& GameHarness::CurrentScene() { return engine_->CurrentScene(); }
+fl::Scene& GameHarness::CurrentScene() { return Engine().CurrentScene(); }
 
-void GameHarness::RunFrames(int frames) {
-  for (int i = 0; i < frames; ++i) engine_->RunFrame();
-}
+void GameHarness::RunFrames(int frames) { session_.RunFrames(frames); }
 
 void GameHarness::RunSeconds(double seconds) {
   const double frameTime = backend_->FrameTimeSetting();
@@ -131,14 +109,10 @@ void GameHarness::RunSeconds(double seconds) {
 }
 
 bool GameHarness::RunUntil(const std::function<bool()>& done, int maxFrames) {
-  for (int i = 0; i < maxFrames; ++i) {
-    engine_->RunFrame();
-    if (done()) return true;
-  }
-  return false;
+  return session_.RunUntil(done, maxFrames);
 }
 
-bool GameHarness::InScene(int buildIndex) { return engine_->CurrentScene().BuildIndex() == buildIndex; }
+bool GameHarness::InScene(int buildIndex) { return Engine().CurrentScene().BuildIndex() == buildIndex; }
 
 void GameHarness::Tap(fl::Vec2 position) { backend_->Tap(position); }
 

@@ -10,6 +10,7 @@
 #include "platform/core/LogCapture.h"
 #include "platform/core/Math.h"
 #include "platform/services/ServiceRecorders.h"
+#include "tests/support/GameSession.h"
 
 namespace fl {
 class Engine;
@@ -47,10 +48,10 @@ class GameHarness {
   GameHarness(const GameHarness&) = delete;
   GameHarness& operator=(const GameHarness&) = delete;
 
-  fl::Engine& Engine() { return *engine_; }
+  fl::Engine& Engine() { return session_.Engine(); }
   fl::HeadlessBackend& Backend() { return *backend_; }
   fl::Scene& CurrentScene();
-  const std::filesystem::path& DataFolder() const { return dataFolder_; }
+  const std::filesystem::path& DataFolder() const { return session_.DataFolder(); }
 
   void RunFrames(int frames);
   // Runs as many frames as cover `seconds` of real time.
@@ -73,13 +74,12 @@ class GameHarness {
 
  private:
   Options options_;
-  std::filesystem::path dataFolder_;
+  fl::support::GameSession session_{"game"};
   std::unique_ptr<fl::LogCapture> log_;
   fl::RecordingAnalytics* analytics_ = nullptr;
   fl::RecordingAppEvents* appEvents_ = nullptr;
   fl::RecordingHaptics* haptics_ = nullptr;
   std::unique_ptr<fl::HeadlessBackend> backend_;
-  std::unique_ptr<fl::Engine> engine_;
 };
 
 // The fade image's colour, its alpha, and whether it catches the pointer now.
