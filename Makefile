@@ -9,7 +9,7 @@ SOAK_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build play test bench asan crash fuzz soak clean
+.PHONY: deps configure build play test bench asan crash fuzz soak tidy clean
 
 deps:
 	@scripts/install-deps
@@ -46,6 +46,10 @@ soak: deps
 	@cmake -S . -B $(SOAK_BUILD) -DFISTLINE_SANITIZE=ON -DCMAKE_BUILD_TYPE=$(SOAK_TYPE) >/dev/null
 	@cmake --build $(SOAK_BUILD) -j $(JOBS) --target fistline
 	tests/crash/soak $(SOAK_BUILD)/fistline $(SOAK_LEVELS)
+
+# The bugprone and performance checks of .clang-tidy over the game and the engine.
+tidy: build
+	run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet '^$(CURDIR)/(app|platform|framework|combat|progression|world|telemetry|devtools|scenes)/'
 
 bench: build
 	./$(BUILD)/fistline_bench --table

@@ -257,7 +257,7 @@ std::string BarChart(std::string_view title, std::string_view yUnit, const std::
   FitY(f, series);
   std::string out = ChartStart(f, title, yUnit, series, true);
   const double group = f.PlotWidth() / std::max(1, levels);
-  const double width = group * 0.8 / std::max<std::size_t>(1, series.size());
+  const double width = group * 0.8 / static_cast<double>(std::max<std::size_t>(1, series.size()));
   for (std::size_t i = 0; i < series.size(); ++i) {
     const Series& s = series[i];
     for (auto [x, y] : s.points) {
@@ -419,6 +419,7 @@ std::string BalanceSummaryParagraph(const BalanceRateResult& run, const BalanceS
 std::string BalanceReportHtml(const std::vector<BalanceRateResult>& runs, const BalanceReportInfo& info) {
   const int levels = MaxLevels(runs);
   std::vector<BalanceSummary> summaries;
+  summaries.reserve(runs.size());
   for (const BalanceRateResult& r : runs) summaries.push_back(SummarizeBalance(r));
 
   std::string out =

@@ -40,8 +40,8 @@ const nlohmann::json* RawMember(const nlohmann::json* j, const char* key) {
 
 std::optional<AnimationClip> ParseClip(const ContentReader& r, const nlohmann::json& raw,
                                        std::string_view fallbackName, std::string* error) {
-  auto fail = [&](std::string message) -> std::optional<AnimationClip> {
-    if (error) *error = r.Ok() ? std::move(message) : r.Error();
+  auto fail = [&](const std::string& message) -> std::optional<AnimationClip> {
+    if (error) *error = r.Ok() ? message : r.Error();
     return std::nullopt;
   };
   AnimationClip clip(r.String("name", std::string(fallbackName)));

@@ -187,8 +187,8 @@ void AudioMixer::MixVoice(Voice& v, float* out, int frames) const {
     const float b = i + 1 < count ? data[i + 1] : (v.loop ? data[0] : 0.0f);
     g = Glide(g, target, glideStep_);
     const float s = (a + (b - a) * frac) * g;
-    out[2 * f] += s;
-    out[2 * f + 1] += s;
+    out[2 * static_cast<std::ptrdiff_t>(f)] += s;
+    out[2 * static_cast<std::ptrdiff_t>(f) + 1] += s;
     v.position += step;
   }
   v.gain = g;
@@ -206,15 +206,16 @@ void AudioMixer::Mix(float* out, int frames) {
   float lim = limiterGain_;
   for (int f = 0; f < frames; ++f) {
     m = Glide(m, masterTarget, glideStep_);
-    float l = out[2 * f] * m;
-    float r = out[2 * f + 1] * m;
+    const std::ptrdiff_t at = 2 * static_cast<std::ptrdiff_t>(f);
+    float l = out[at] * m;
+    float r = out[at + 1] * m;
     // Peak limiter: drops at once to keep the louder channel at the ceiling, then
     // recovers smoothly, so loud moments duck instead of clipping.
     const float peak = std::max(std::fabs(l), std::fabs(r));
     const float allowed = peak > kCeiling ? kCeiling / peak : 1.0f;
     lim = allowed < lim ? allowed : lim + (allowed - lim) * releaseCoef_;
-    out[2 * f] = l * lim;
-    out[2 * f + 1] = r * lim;
+    out[at] = l * lim;
+    out[at + 1] = r * lim;
   }
   masterGain_ = m;
   limiterGain_ = lim;

@@ -39,7 +39,7 @@ void Curve::SortKeys() {
                    [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
 }
 
-Curve Curve::FromPoints(std::vector<std::pair<float, float>> points) {
+Curve Curve::FromPoints(const std::vector<std::pair<float, float>>& points) {
   std::vector<Keyframe> keys;
   keys.reserve(points.size());
   for (const auto& [t, v] : points) keys.push_back(Keyframe{t, v, 0.0f, 0.0f});

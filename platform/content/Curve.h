@@ -20,7 +20,7 @@ class Curve {
   explicit Curve(std::vector<Keyframe> keys);
 
   // Keys through these (time, value) points with smooth tangents.
-  static Curve FromPoints(std::vector<std::pair<float, float>> points);
+  static Curve FromPoints(const std::vector<std::pair<float, float>>& points);
   static Curve Constant(float value);
   static Curve Linear(float t0, float v0, float t1, float v1);
 

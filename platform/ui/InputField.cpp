@@ -58,7 +58,7 @@ bool InputField::Append(std::string_view typed) {
   return changed;
 }
 
-void InputField::SetValue(std::string value) {
+void InputField::SetValue(const std::string& value) {
   value_.clear();
   Append(value);
   Refresh();

@@ -22,7 +22,7 @@ class InputField : public Component, public PointerHandler {
 
   const std::string& Value() const { return value_; }
   // Sets the value (filtered and cut like typing) without firing onValueChanged.
-  void SetValue(std::string value);
+  void SetValue(const std::string& value);
   // Characters (codepoints) at most; 0 = no limit.
   int CharacterLimit() const { return characterLimit_; }
   void SetCharacterLimit(int limit);
