@@ -1,5 +1,7 @@
 #include "framework/PlayerSettings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "framework/FocusPause.h"
@@ -23,6 +25,19 @@ bool ReadBool(const nlohmann::json& j, const char* key, bool& out, std::string& 
   return true;
 }
 
+// A volume field: a number, rounded and clamped to 0..100.
+bool ReadVolume(const nlohmann::json& j, const char* key, int& out, bool& found, std::string& error) {
+  auto it = j.find(key);
+  if (it == j.end()) return true;
+  if (!it->is_number() || !std::isfinite(it->get<double>())) {
+    error = std::string("field \"") + key + "\": expected a volume from 0 to 100, found " + it->dump();
+    return false;
+  }
+  out = static_cast<int>(std::lround(std::clamp(it->get<double>(), 0.0, 100.0)));
+  found = true;
+  return true;
+}
+
 }  // namespace
 
 std::filesystem::path PlayerSettings::FilePath() { return fl::Storage::DataFolder() / kFileName; }
@@ -36,7 +51,8 @@ std::string_view PlayerSettings::NameOf(ScreenEffects effects) {
 
 std::string PlayerSettings::ToJson(const Values& values) {
   nlohmann::ordered_json j;
-  j["sound"] = values.sound;
+  j["effectsVolume"] = values.effectsVolume;
+  j["musicVolume"] = values.musicVolume;
   j["haptics"] = values.haptics;
   j["screenEffects"] = std::string(NameOf(values.screenEffects));
   return j.dump(2) + "\n";
@@ -50,7 +66,16 @@ std::optional<PlayerSettings::Values> PlayerSettings::FromJson(std::string_view 
     own = "not valid JSON";
   } else if (!j.is_object()) {
     own = "expected an object, found " + j.dump();
-  } else if (ReadBool(j, "sound", values.sound, own) && ReadBool(j, "haptics", values.haptics, own)) {
+  } else if (bool sound = true, effectsFound = false, musicFound = false;
+             ReadBool(j, "sound", sound, own) &&
+             ReadVolume(j, "effectsVolume", values.effectsVolume, effectsFound, own) &&
+             ReadVolume(j, "musicVolume", values.musicVolume, musicFound, own) &&
+             ReadBool(j, "haptics", values.haptics, own)) {
+    // The old on/off switch stands for a volume that the file does not give.
+    if (!sound) {
+      if (!effectsFound) values.effectsVolume = 0;
+      if (!musicFound) values.musicVolume = 0;
+    }
     if (auto it = j.find("screenEffects"); it != j.end()) {
       bool found = false;
       if (it->is_string())
@@ -96,13 +121,21 @@ bool PlayerSettings::Save() {
 
 void PlayerSettings::Set(const Values& values) {
   g_values = values;
+  g_values.effectsVolume = std::clamp(g_values.effectsVolume, 0, kMaxVolume);
+  g_values.musicVolume = std::clamp(g_values.musicVolume, 0, kMaxVolume);
   Apply();
   Save();
 }
 
-void PlayerSettings::SetSound(bool on) {
+void PlayerSettings::SetEffectsVolume(int percent) {
   Values v = g_values;
-  v.sound = on;
+  v.effectsVolume = std::clamp(percent, 0, kMaxVolume);
+  Set(v);
+}
+
+void PlayerSettings::SetMusicVolume(int percent) {
+  Values v = g_values;
+  v.musicVolume = std::clamp(percent, 0, kMaxVolume);
   Set(v);
 }
 
@@ -118,7 +151,17 @@ void PlayerSettings::SetScreenEffects(ScreenEffects effects) {
   Set(v);
 }
 
-void PlayerSettings::Apply() { fl::Audio::Mixer().SetMuted(!g_values.sound || FocusPause::IsPaused()); }
+float PlayerSettings::VolumeGain(int percent) {
+  const float f = static_cast<float>(std::clamp(percent, 0, kMaxVolume)) / static_cast<float>(kMaxVolume);
+  return f * f;
+}
+
+void PlayerSettings::Apply() {
+  fl::AudioMixer& mixer = fl::Audio::Mixer();
+  mixer.SetGroupVolume(fl::AudioMixer::Group::effects, VolumeGain(g_values.effectsVolume));
+  mixer.SetGroupVolume(fl::AudioMixer::Group::music, VolumeGain(g_values.musicVolume));
+  mixer.SetMuted(FocusPause::IsPaused());
+}
 
 void PlayerSettings::Reset() {
   g_values = Values{};

@@ -1,6 +1,6 @@
 #pragma once
-// The player's own settings (sound, haptics, screen effects), kept in settings.json in the
-// data folder apart from the save record, and applied to the game as soon as they change.
+// The player's own settings (effects and music volumes, haptics, screen effects), kept in settings.json in
+// the data folder apart from the save record, and applied to the game as soon as they change.
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -16,8 +16,12 @@ class PlayerSettings {
   // The enumerator names, indexed by value; the file stores these.
   static constexpr std::array<std::string_view, 3> kScreenEffectsNames{"full", "reduced", "off"};
 
+  // A volume in percent, 0 (silent) to 100 (as authored).
+  static constexpr int kMaxVolume = 100;
+
   struct Values {
-    bool sound = true;
+    int effectsVolume = kMaxVolume;
+    int musicVolume = kMaxVolume;
     bool haptics = true;
     ScreenEffects screenEffects = ScreenEffects::full;
     bool operator==(const Values&) const = default;
@@ -36,11 +40,17 @@ class PlayerSettings {
   static bool Save();
   // Takes the values, applies them and saves them.
   static void Set(const Values& values);
-  static void SetSound(bool on);
+  // Volumes outside 0..100 are clamped.
+  static void SetEffectsVolume(int percent);
+  static void SetMusicVolume(int percent);
   static void SetHaptics(bool on);
   static void SetScreenEffects(ScreenEffects effects);
-  // Mutes the mixer when sound is off or the game is paused for lost focus.
+  // Gives the mixer's effects and music groups their volumes, and mutes it while the game is
+  // paused for lost focus.
   static void Apply();
+  // The loudness factor of a volume: 0 at 0 %, 1 at 100 %, following the square of the
+  // percentage so that the steps sound even.
+  static float VolumeGain(int percent);
   // Back to the defaults in memory, applied, without touching the file.
   static void Reset();
 
@@ -52,7 +62,9 @@ class PlayerSettings {
   // The file's text for these values.
   static std::string ToJson(const Values& values);
   // The values of a file's text; nothing, with `error` set, when it is malformed. Fields
-  // that are absent keep their defaults, unknown fields are ignored.
+  // that are absent keep their defaults, unknown fields are ignored. A volume is a number
+  // (rounded and clamped to 0..100). A file from before the volumes holds "sound" (true or
+  // false) instead: false reads as both volumes 0, true as both 100.
   static std::optional<Values> FromJson(std::string_view text, std::string* error);
 
   static std::string_view NameOf(ScreenEffects effects);

@@ -14,9 +14,16 @@ std::optional<SettingToggle::Setting> SettingToggle::SettingFromName(std::string
 
 void SettingToggle::Next() {
   const PlayerSettings::Values& v = PlayerSettings::Current();
+  // The next lower step, wrapping from 0 to the top.
+  const auto nextVolume = [](int percent) {
+    return percent <= 0 ? PlayerSettings::kMaxVolume : (percent - 1) / kVolumeStep * kVolumeStep;
+  };
   switch (setting) {
-    case Setting::sound:
-      PlayerSettings::SetSound(!v.sound);
+    case Setting::effectsVolume:
+      PlayerSettings::SetEffectsVolume(nextVolume(v.effectsVolume));
+      break;
+    case Setting::musicVolume:
+      PlayerSettings::SetMusicVolume(nextVolume(v.musicVolume));
       break;
     case Setting::haptics:
       PlayerSettings::SetHaptics(!v.haptics);
@@ -36,8 +43,10 @@ void SettingToggle::Next() {
 std::string SettingToggle::ValueText() const {
   const PlayerSettings::Values& v = PlayerSettings::Current();
   switch (setting) {
-    case Setting::sound:
-      return v.sound ? "ON" : "OFF";
+    case Setting::effectsVolume:
+      return std::to_string(v.effectsVolume) + "%";
+    case Setting::musicVolume:
+      return std::to_string(v.musicVolume) + "%";
     case Setting::haptics:
       return v.haptics ? "ON" : "OFF";
     case Setting::screenEffects:
@@ -57,8 +66,11 @@ void SettingToggle::Refresh() {
   const PlayerSettings::Values& v = PlayerSettings::Current();
   float on = 0.0f;
   switch (setting) {
-    case Setting::sound:
-      on = v.sound ? 1.0f : 0.0f;
+    case Setting::effectsVolume:
+      on = static_cast<float>(v.effectsVolume) / static_cast<float>(PlayerSettings::kMaxVolume);
+      break;
+    case Setting::musicVolume:
+      on = static_cast<float>(v.musicVolume) / static_cast<float>(PlayerSettings::kMaxVolume);
       break;
     case Setting::haptics:
       on = v.haptics ? 1.0f : 0.0f;

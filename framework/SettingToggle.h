@@ -18,21 +18,25 @@ namespace StandardAssets {
 
 class SettingToggle : public fl::Component {
  public:
-  enum class Setting { sound = 0, haptics = 1, screenEffects = 2 };
-  static constexpr std::array<std::string_view, 3> kSettingNames{"sound", "haptics", "screenEffects"};
+  enum class Setting { effectsVolume = 0, musicVolume = 1, haptics = 2, screenEffects = 3 };
+  static constexpr std::array<std::string_view, 4> kSettingNames{"effectsVolume", "musicVolume", "haptics",
+                                                                 "screenEffects"};
+  // A volume control steps down by this many percent, from 0 back to 100.
+  static constexpr int kVolumeStep = 25;
   static std::optional<Setting> SettingFromName(std::string_view name);
 
-  Setting setting = Setting::sound;
-  // The label's text before the value, e.g. "SOUND".
+  Setting setting = Setting::effectsVolume;
+  // The label's text before the value, e.g. "EFFECTS".
   std::string caption;
   fl::Text* label = nullptr;
   fl::Image* image = nullptr;
   fl::Color onColor{0.25f, 0.65f, 0.35f, 1.0f};
   fl::Color offColor{0.35f, 0.35f, 0.38f, 1.0f};
 
-  // Steps the setting on: on and off in turn; full, reduced, off and back to full.
+  // Steps the setting on: a volume 100, 75, 50, 25, 0 and back to 100; on and off in turn;
+  // full, reduced, off and back to full.
   void Next();
-  // Shows the current value: "SOUND: ON".
+  // Shows the current value: "EFFECTS: 75%".
   void Refresh();
   // The value's name as the label shows it.
   std::string ValueText() const;

@@ -19,6 +19,9 @@ std::uint64_t NextSerial() {
 }
 
 float SafeVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 16.0f) : 0.0f; }
+std::size_t GroupIndex(AudioMixer::Group g) {
+  return std::min(static_cast<std::size_t>(g), static_cast<std::size_t>(AudioMixer::kGroupCount - 1));
+}
 float SafePitch(float p) { return std::isfinite(p) ? std::clamp(p, 1.0f / 64.0f, 16.0f) : 1.0f; }
 
 // Moves `g` towards `target` by at most `step`.
@@ -84,9 +87,11 @@ AudioMixer::VoiceId AudioMixer::Play(const AudioClip& clip, const VoiceSettings&
   v.muted = s.muted;
   v.loop = s.loop;
   v.source = s.source;
+  v.group = s.group;
   v.active = true;
   v.stopping = false;
-  v.gain = v.muted ? 0.0f : v.volume * v.sourceVolume;  // the clip's own fade-in starts it softly
+  // The clip's own fade-in starts it softly.
+  v.gain = v.muted ? 0.0f : v.volume * v.sourceVolume * groupVolume_[GroupIndex(v.group)];
   v.serial = NextSerial();
   return (v.serial << kSlotBits) | static_cast<VoiceId>(slot - voices_.data());
 }
@@ -166,12 +171,23 @@ bool AudioMixer::Muted() const {
   return muted_;
 }
 
+void AudioMixer::SetGroupVolume(Group group, float volume) {
+  std::lock_guard lock(mutex_);
+  groupVolume_[GroupIndex(group)] = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+}
+
+float AudioMixer::GroupVolume(Group group) const {
+  std::lock_guard lock(mutex_);
+  return groupVolume_[GroupIndex(group)];
+}
+
 void AudioMixer::MixVoice(Voice& v, float* out, int frames) const {
   const std::vector<float>& data = *v.data;
   const std::size_t count = data.size();
   const double length = static_cast<double>(count);
   const double step = v.rate * static_cast<double>(v.pitch);
-  const float target = (v.stopping || v.muted) ? 0.0f : v.volume * v.sourceVolume;
+  const float target =
+      (v.stopping || v.muted) ? 0.0f : v.volume * v.sourceVolume * groupVolume_[GroupIndex(v.group)];
   float g = v.gain;
   for (int f = 0; f < frames; ++f) {
     if (v.position >= length) {

@@ -25,7 +25,11 @@ class AudioMixer {
   // Names a started voice; 0 names none.
   using VoiceId = std::uint64_t;
 
-  // How a voice plays. Its loudness is volume × sourceVolume (0 while muted).
+  // The buses a voice plays on; each has its own volume (the player's effects and music volumes).
+  enum class Group : std::uint8_t { effects = 0, music = 1 };
+  static constexpr int kGroupCount = 2;
+
+  // How a voice plays. Its loudness is volume × sourceVolume × its group's volume (0 while muted).
   struct VoiceSettings {
     float volume = 1.0f;        // this voice's own scale, 0..16
     float sourceVolume = 1.0f;  // the owning source's volume, changed later by SetSource
@@ -33,6 +37,7 @@ class AudioMixer {
     bool muted = false;
     bool loop = false;
     std::uint32_t source = 0;  // the owning source, 0 for none
+    Group group = Group::effects;
   };
 
   // Rates outside 8000..192000 fall back to 48000 with a warning.
@@ -64,6 +69,9 @@ class AudioMixer {
   float MasterVolume() const;
   void SetMuted(bool muted);
   bool Muted() const;
+  // A group's volume, 0..1 (values outside are clamped); voices glide to it without clicks.
+  void SetGroupVolume(Group group, float volume);
+  float GroupVolume(Group group) const;
 
   // Writes `frames` stereo frames (left, right, left, ...) of the current mix to `out`.
   void Mix(float* interleavedStereo, int frames);
@@ -85,6 +93,7 @@ class AudioMixer {
     bool active = false;
     bool stopping = false;
     std::uint32_t source = 0;
+    Group group = Group::effects;
     std::uint64_t serial = 0;  // start order
   };
 
@@ -100,6 +109,7 @@ class AudioMixer {
   std::int64_t stolen_ = 0;
   float master_ = 1.0f;
   bool muted_ = false;
+  std::array<float, kGroupCount> groupVolume_{1.0f, 1.0f};
   float masterGain_ = 1.0f;
   float limiterGain_ = 1.0f;
 };

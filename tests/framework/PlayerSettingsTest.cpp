@@ -1,10 +1,13 @@
-// The player's settings file, their effect on sound, haptics and the camera shake, the
+// The player's settings file, their effect on the volumes, haptics and the camera shake, the
 // settings panel, and the pause while the window is out of focus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "combat/CameraShake.h"
 #include "framework/FocusPause.h"
@@ -54,7 +57,8 @@ class PlayerSettingsTest : public ::testing::Test {
 TEST_F(PlayerSettingsTest, AMissingFileGivesTheDefaultsSilently) {
   PlayerSettings::Load();
   EXPECT_EQ(PlayerSettings::Current(), PlayerSettings::Values{});
-  EXPECT_TRUE(PlayerSettings::Current().sound);
+  EXPECT_EQ(PlayerSettings::Current().effectsVolume, 100);
+  EXPECT_EQ(PlayerSettings::Current().musicVolume, 100);
   EXPECT_TRUE(PlayerSettings::Current().haptics);
   EXPECT_EQ(PlayerSettings::Current().screenEffects, Effects::full);
   EXPECT_EQ(log.Entries().size(), 0u);
@@ -62,17 +66,57 @@ TEST_F(PlayerSettingsTest, AMissingFileGivesTheDefaultsSilently) {
 }
 
 TEST_F(PlayerSettingsTest, SavedValuesAreReadBackAfterARestart) {
-  PlayerSettings::Set({false, false, Effects::reduced});
+  PlayerSettings::Set({35, 0, false, Effects::reduced});
   PlayerSettings::Reset();
   PlayerSettings::Load();
-  EXPECT_EQ(PlayerSettings::Current(), (PlayerSettings::Values{false, false, Effects::reduced}));
+  EXPECT_EQ(PlayerSettings::Current(), (PlayerSettings::Values{35, 0, false, Effects::reduced}));
   EXPECT_EQ(log.Entries().size(), 0u);
   // Absent fields keep their defaults, unknown ones are ignored.
   Write(R"({"screenEffects": "off", "later": 3})");
   PlayerSettings::Load();
-  EXPECT_EQ(PlayerSettings::Current(), (PlayerSettings::Values{true, true, Effects::off}));
+  EXPECT_EQ(PlayerSettings::Current(), (PlayerSettings::Values{100, 100, true, Effects::off}));
   EXPECT_EQ(log.Entries().size(), 0u);
 }
+
+struct MigrationCase {
+  const char* name;
+  const char* text;
+  int effects, music;
+};
+
+class PlayerSettingsMigrationTest : public PlayerSettingsTest,
+                                    public ::testing::WithParamInterface<MigrationCase> {};
+
+// Files from before the volumes hold the on/off sound switch; its value carries over, and the
+// next save writes the volumes in its place.
+TEST_P(PlayerSettingsMigrationTest, TheOldSoundSwitchBecomesTheVolumes) {
+  Write(GetParam().text);
+  PlayerSettings::Load();
+  EXPECT_EQ(log.Entries().size(), 0u);
+  EXPECT_EQ(PlayerSettings::Current().effectsVolume, GetParam().effects);
+  EXPECT_EQ(PlayerSettings::Current().musicVolume, GetParam().music);
+  EXPECT_FALSE(PlayerSettings::Current().haptics) << "the other fields are read as before";
+  PlayerSettings::SetScreenEffects(Effects::off);
+  const std::string saved = *fl::Storage::ReadText(folder / "settings.json");
+  EXPECT_EQ(saved.find("\"sound\""), std::string::npos) << saved;
+  PlayerSettings::Reset();
+  PlayerSettings::Load();
+  EXPECT_EQ(PlayerSettings::Current().effectsVolume, GetParam().effects);
+  EXPECT_EQ(PlayerSettings::Current().musicVolume, GetParam().music);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlayerSettingsMigrationTest,
+    ::testing::Values(MigrationCase{"SoundOff", R"({"sound": false, "haptics": false})", 0, 0},
+                      MigrationCase{"SoundOn", R"({"sound": true, "haptics": false})", 100, 100},
+                      MigrationCase{"VolumesWinOverTheSwitch",
+                                    R"({"sound": false, "effectsVolume": 40, "haptics": false})", 40, 0},
+                      MigrationCase{"OutOfRangeIsClamped",
+                                    R"({"effectsVolume": 250, "musicVolume": -3, "haptics": false})", 100, 0},
+                      MigrationCase{"FractionsRound",
+                                    R"({"effectsVolume": 49.6, "musicVolume": 0.4, "haptics": false})", 50,
+                                    0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct MalformedCase {
   const char* name;
@@ -84,7 +128,7 @@ class PlayerSettingsMalformedTest : public PlayerSettingsTest,
                                     public ::testing::WithParamInterface<MalformedCase> {};
 
 TEST_P(PlayerSettingsMalformedTest, GivesTheDefaultsWithOneWarning) {
-  PlayerSettings::Set({false, false, Effects::off});
+  PlayerSettings::Set({10, 20, false, Effects::off});
   Write(GetParam().text);
   log.Clear();
   PlayerSettings::Load();
@@ -102,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"Empty", "", "not valid JSON"},
                       MalformedCase{"NotAnObject", "[true, false]", "expected an object"},
                       MalformedCase{"SoundNotBool", R"({"sound": "off"})", "sound"},
+                      MalformedCase{"VolumeNotNumber", R"({"musicVolume": "loud"})", "musicVolume"},
+                      MalformedCase{"VolumeBool", R"({"effectsVolume": true})", "effectsVolume"},
                       MalformedCase{"HapticsNumber", R"({"haptics": 0})", "haptics"},
                       MalformedCase{"UnknownEffects", R"({"screenEffects": "half"})", "screenEffects"},
                       MalformedCase{"EffectsNotText", R"({"screenEffects": 1})", "screenEffects"}),
@@ -113,10 +159,10 @@ struct FailRename : fl::StorageFaults {
 };
 
 TEST_F(PlayerSettingsTest, SavingReplacesTheFileWholeAndAFailedSaveKeepsTheOldOne) {
-  PlayerSettings::SetSound(false);
+  PlayerSettings::SetEffectsVolume(0);
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"settings.json"}) << "no temporary file is left";
   const std::string before = *fl::Storage::ReadText(folder / "settings.json");
-  EXPECT_EQ(PlayerSettings::FromJson(before, nullptr), (PlayerSettings::Values{false, true, Effects::full}));
+  EXPECT_EQ(PlayerSettings::FromJson(before, nullptr), (PlayerSettings::Values{0, 100, true, Effects::full}));
 
   FailRename faults;
   fl::Storage::SetFaults(&faults);
@@ -127,11 +173,35 @@ TEST_F(PlayerSettingsTest, SavingReplacesTheFileWholeAndAFailedSaveKeepsTheOldOn
   EXPECT_EQ(PlayerSettings::Current().screenEffects, Effects::off);
 }
 
-TEST_F(PlayerSettingsTest, SoundOffMutesTheMixerAtOnce) {
-  PlayerSettings::SetSound(false);
-  EXPECT_TRUE(fl::Audio::Mixer().Muted());
-  PlayerSettings::SetSound(true);
-  EXPECT_FALSE(fl::Audio::Mixer().Muted());
+// Each volume reaches its own group of the mixer at once, and only that group.
+TEST_F(PlayerSettingsTest, TheVolumesSetTheMixersGroups) {
+  using G = fl::AudioMixer::Group;
+  fl::AudioMixer& mixer = fl::Audio::Mixer();
+  PlayerSettings::SetEffectsVolume(50);
+  EXPECT_FLOAT_EQ(mixer.GroupVolume(G::effects), 0.25f);
+  EXPECT_FLOAT_EQ(mixer.GroupVolume(G::music), 1.0f);
+  PlayerSettings::SetMusicVolume(0);
+  EXPECT_FLOAT_EQ(mixer.GroupVolume(G::music), 0.0f);
+  EXPECT_FLOAT_EQ(mixer.GroupVolume(G::effects), 0.25f);
+  PlayerSettings::SetMusicVolume(140);
+  EXPECT_EQ(PlayerSettings::Current().musicVolume, 100);
+  EXPECT_FLOAT_EQ(mixer.GroupVolume(G::music), 1.0f);
+  EXPECT_FALSE(mixer.Muted()) << "a volume never mutes the whole mixer";
+
+  // What the mixer makes follows the group: a tone on the effects group, measured at 0 and 100 %.
+  const auto peak = [&](int percent) {
+    PlayerSettings::SetEffectsVolume(percent);
+    std::vector<float> out(2 * 2048);
+    mixer.StopAll();
+    mixer.Mix(out.data(), 2048);
+    mixer.Play(fl::AudioClip("tone", mixer.SampleRate(), std::vector<float>(4800, 0.5f)), {});
+    mixer.Mix(out.data(), 2048);
+    float p = 0.0f;
+    for (float s : out) p = std::max(p, std::fabs(s));
+    return p;
+  };
+  EXPECT_EQ(peak(0), 0.0f);
+  EXPECT_NEAR(peak(100), 0.5f, 1e-4f);
 }
 
 TEST_F(PlayerSettingsTest, HapticsOffStopsEveryPulse) {
@@ -203,15 +273,15 @@ TEST_F(PlayerSettingsTest, LosingFocusStopsTheGameClockAndMutesUntilFocusReturns
   EXPECT_EQ(engine.GetClock().Time(), pausedAt) << "no game time passes";
   EXPECT_EQ(engine.GetClock().TimeScale(), 0.0f);
 
-  // Sound switched off during the pause stays off after it.
-  PlayerSettings::SetSound(false);
+  // A volume changed during the pause does not end the mute; its value holds after it.
+  PlayerSettings::SetEffectsVolume(0);
+  EXPECT_TRUE(fl::Audio::Mixer().Muted());
   backend.SetFocused(true);
   engine.RunFrame();
   EXPECT_FALSE(FocusPause::IsPaused());
   EXPECT_EQ(engine.GetClock().TimeScale(), 0.5f) << "the time scale from before the pause";
-  EXPECT_TRUE(fl::Audio::Mixer().Muted());
-  PlayerSettings::SetSound(true);
   EXPECT_FALSE(fl::Audio::Mixer().Muted());
+  EXPECT_EQ(fl::Audio::Mixer().GroupVolume(fl::AudioMixer::Group::effects), 0.0f);
 
   // Removing the component in a pause does not leave the game paused.
   backend.SetFocused(false);
@@ -242,13 +312,20 @@ TEST(ScenePlayerSettings, TheSettingsPanelFromTheMenuChangesSavesAndShowsEachSet
   };
   tap("Settings Button");
   ASSERT_NE(game.CurrentScene().Find("Settings Panel"), nullptr);
-  EXPECT_EQ(label("Sound Toggle"), "SOUND: ON");
+  EXPECT_EQ(label("Effects Volume Toggle"), "EFFECTS: 100%");
+  EXPECT_EQ(label("Music Volume Toggle"), "MUSIC: 100%");
   EXPECT_EQ(label("Haptics Toggle"), "VIBRATION: ON");
   EXPECT_EQ(label("Screen Effects Toggle"), "SCREEN EFFECTS: FULL");
 
-  tap("Sound Toggle");
-  EXPECT_EQ(label("Sound Toggle"), "SOUND: OFF");
-  EXPECT_TRUE(fl::Audio::Mixer().Muted());
+  tap("Effects Volume Toggle");
+  EXPECT_EQ(label("Effects Volume Toggle"), "EFFECTS: 75%");
+  EXPECT_FLOAT_EQ(fl::Audio::Mixer().GroupVolume(fl::AudioMixer::Group::effects), 0.5625f);
+  for (int i = 0; i < 4; ++i) tap("Music Volume Toggle");
+  EXPECT_EQ(label("Music Volume Toggle"), "MUSIC: 0%");
+  EXPECT_EQ(fl::Audio::Mixer().GroupVolume(fl::AudioMixer::Group::music), 0.0f);
+  tap("Music Volume Toggle");
+  EXPECT_EQ(label("Music Volume Toggle"), "MUSIC: 100%") << "from 0 back to the top";
+  tap("Music Volume Toggle");
   tap("Haptics Toggle");
   EXPECT_EQ(label("Haptics Toggle"), "VIBRATION: OFF");
   tap("Screen Effects Toggle");
@@ -259,7 +336,7 @@ TEST(ScenePlayerSettings, TheSettingsPanelFromTheMenuChangesSavesAndShowsEachSet
   const auto saved =
       PlayerSettings::FromJson(*fl::Storage::ReadText(game.DataFolder() / "settings.json"), nullptr);
   ASSERT_TRUE(saved.has_value());
-  EXPECT_EQ(*saved, (PlayerSettings::Values{false, false, Effects::reduced}));
+  EXPECT_EQ(*saved, (PlayerSettings::Values{75, 75, false, Effects::reduced}));
 
   tap("Settings Back Button");
   EXPECT_NE(game.CurrentScene().Find("Menu Panel"), nullptr);
