@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "platform/backend/sdl/SdlAudioOutput.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/SdlHaptics.h"
+#include "platform/content/ProgramFiles.h"
 #include "platform/content/Random.h"
 #include "platform/content/Resources.h"
 #include "platform/content/Storage.h"
@@ -98,6 +100,20 @@ int main(int argc, char** argv) {
   if (!parsed) return exitCode;
   const fl::CommandLine& cl = *parsed;
   StandardAssets::SettingsData::SetDevelopmentSwitch(cl.development);
+  if (std::error_code ec; !std::filesystem::is_directory(fl::Resources::ContentFolder(), ec)) {
+    const std::filesystem::path program = fl::ProgramFiles::ProgramFolder();
+    if (const char* env = std::getenv("FISTLINE_CONTENT"); env && *env)
+      std::fprintf(stderr,
+                   "The game's content was not found: FISTLINE_CONTENT names %s, which is not a folder.\n",
+                   env);
+    else
+      std::fprintf(
+          stderr,
+          "The game's content was not found: looked in %s and %s. Set FISTLINE_CONTENT to the content "
+          "folder if it is elsewhere.\n",
+          (program / ".." / "share" / "fistline" / "content").c_str(), (program / "content").c_str());
+    return 1;
+  }
   if (cl.balance) {
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
