@@ -9,7 +9,7 @@ SOAK_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build play test bench asan crash fuzz soak tidy clean
+.PHONY: deps configure build play install-check test bench asan crash fuzz soak tidy clean
 
 deps:
 	@scripts/install-deps
@@ -20,8 +20,17 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-play: build
+# Only the game: the tests and benchmarks wait for `make test` and `make bench`.
+play: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target fistline
 	./$(BUILD)/fistline $(ARGS)
+
+# The installed files, checked as a desktop would read them (PREFIX: a scratch folder by default).
+PREFIX ?= $(BUILD)/install-check
+install-check: build
+	rm -rf $(PREFIX) && cmake --install $(BUILD) --prefix $(PREFIX) >/dev/null
+	desktop-file-validate $(PREFIX)/share/applications/org.fistline.Fistline.desktop
+	appstreamcli validate --no-net $(PREFIX)/share/metainfo/org.fistline.Fistline.metainfo.xml
 
 # The kill test (label long-crash) runs for minutes; `make crash` runs it.
 test: build

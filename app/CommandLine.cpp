@@ -71,6 +71,10 @@ bool CommandLine::ParseWindowSize(const std::string& text, int* width, int* heig
 std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCode) {
   CommandLine cl;
   CLI::App app{"Fistline: a one-finger arcade fighter.", "fistline"};
+  app.set_version_flag("--version", std::string("fistline ") + FL_VERSION, "Print the version and stop");
+  app.add_flag("--dev", cl.development,
+               "Development build: the developer panel and keys (Space: +10000 coins, I: immortal, A: "
+               "auto-hit)");
   app.add_flag("--headless", cl.headless, "No window and no audio device; fixed 1/60 s frames");
   app.add_flag("--autoplay", cl.autoplay, "The game plays itself through the inputs a person uses");
   CLI::Option* tapRate =

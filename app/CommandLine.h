@@ -27,7 +27,8 @@ struct CommandLine {
   bool balance = false;  // play levels at several tap rates and write the balance report
   int levels = 0;        // levels to play; 0: not given
   std::string report = "balance-report.html";
-  bool fixedStep = false;  // every frame lasts exactly 1/60 s of game and real time, unpaced
+  bool development = false;  // --dev: a development build whatever the settings asset says
+  bool fixedStep = false;    // every frame lasts exactly 1/60 s of game and real time, unpaced
   std::vector<ScriptedPresses::Press> presses;  // development: controls to press at given frames
 
   static constexpr double kMaxTapRate = 30.0;  // a tap takes two frames at 60 fps

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -15,11 +17,13 @@
 #include "devtools/BalanceRun.h"
 #include "devtools/FixedStepBackend.h"
 #include "devtools/ScriptedPresses.h"
+#include "framework/SettingsData.h"
 #include "platform/audio/Audio.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/sdl/SdlAudioOutput.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/SdlHaptics.h"
+#include "platform/content/ProgramFiles.h"
 #include "platform/content/Random.h"
 #include "platform/content/Resources.h"
 #include "platform/content/Storage.h"
@@ -40,6 +44,29 @@ std::uint64_t TimeSeed() {
   const auto steady = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) ^
          (static_cast<std::uint64_t>(steady.count()) << 17);
+}
+
+// Earlier versions kept the settings, the log and the analytics log beside the save; they
+// move to their own folders once, unless a file of that name is already there. Says what moved.
+std::string MoveOldFiles() {
+  struct OldFile {
+    const char* name;
+    std::filesystem::path folder;
+  };
+  const std::filesystem::path data = fl::Storage::DataFolder();
+  std::string said;
+  for (const OldFile& file : {OldFile{"settings.json", fl::Storage::ConfigFolder()},
+                              OldFile{"fistline.log", fl::Storage::StateFolder()},
+                              OldFile{"analytics.jsonl", fl::Storage::StateFolder()}}) {
+    const std::filesystem::path from = data / file.name, to = file.folder / file.name;
+    if (file.folder == data || !fl::Storage::Exists(from) || fl::Storage::Exists(to)) continue;
+    std::string error;
+    if (fl::Storage::Move(from, to, &error))
+      said += (said.empty() ? "Moved " : ", ") + from.string() + " to " + to.string();
+    else
+      std::fprintf(stderr, "Could not move %s: %s\n", from.string().c_str(), error.c_str());
+  }
+  return said;
 }
 
 // --balance: every tap rate in turn from a fresh save, then the report.
@@ -72,6 +99,21 @@ int main(int argc, char** argv) {
   const std::optional<fl::CommandLine> parsed = fl::CommandLine::Parse(argc, argv, &exitCode);
   if (!parsed) return exitCode;
   const fl::CommandLine& cl = *parsed;
+  StandardAssets::SettingsData::SetDevelopmentSwitch(cl.development);
+  if (std::error_code ec; !std::filesystem::is_directory(fl::Resources::ContentFolder(), ec)) {
+    const std::filesystem::path program = fl::ProgramFiles::ProgramFolder();
+    if (const char* env = std::getenv("FISTLINE_CONTENT"); env && *env)
+      std::fprintf(stderr,
+                   "The game's content was not found: FISTLINE_CONTENT names %s, which is not a folder.\n",
+                   env);
+    else
+      std::fprintf(
+          stderr,
+          "The game's content was not found: looked in %s and %s. Set FISTLINE_CONTENT to the content "
+          "folder if it is elsewhere.\n",
+          (program / ".." / "share" / "fistline" / "content").c_str(), (program / "content").c_str());
+    return 1;
+  }
   if (cl.balance) {
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
@@ -80,12 +122,16 @@ int main(int argc, char** argv) {
 
   if (!cl.dataDir.empty()) fl::Storage::SetDataFolder(cl.dataDir);
   std::string error;
-  if (!fl::Storage::EnsureDataFolder(&error)) {
-    std::fprintf(stderr, "Cannot create the data folder %s: %s\n", fl::Storage::DataFolder().string().c_str(),
-                 error.c_str());
-    return 1;
+  for (const std::filesystem::path& folder :
+       {fl::Storage::DataFolder(), fl::Storage::ConfigFolder(), fl::Storage::StateFolder()}) {
+    if (!fl::Storage::EnsureFolder(folder, &error)) {
+      std::fprintf(stderr, "Cannot create the folder %s: %s\n", folder.string().c_str(), error.c_str());
+      return 1;
+    }
   }
-  fl::Log::SetFile(fl::Storage::DataFolder() / "fistline.log");
+  const std::string moved = MoveOldFiles();
+  fl::Log::SetFile(fl::Storage::StateFolder() / "fistline.log");
+  if (!moved.empty()) fl::Log::Info(moved);
 
   // Stop cleanly on Ctrl+C or a kill, so the last frame finishes and the log is complete.
   std::signal(SIGINT, OnStopSignal);
@@ -159,6 +205,7 @@ int main(int argc, char** argv) {
 
   long long ran = 0;
   bool pressesMissed = false;
+  bool contentFailed = false;
   std::string stopReason = "quit";
   {
     fl::Engine engine(frameBackend);
@@ -204,6 +251,10 @@ int main(int argc, char** argv) {
       // nothing. Without a device a recorder stays in place and the game runs silent.
       if (windowed && ran == 1) fl::Audio::SetOutput(std::make_unique<fl::SdlAudioOutput>());
     }
+    if (engine.Failed()) {
+      stopReason = "the game's content could not be built";
+      contentFailed = true;
+    }
     fl::Log::Info(fmt::format("Stopped after {} frames ({})", ran, stopReason));
     if (autoplay) autoplay->PrintSummary();
     if (presses) {
@@ -217,7 +268,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  exitCode = pressesMissed ? 1 : 0;
+  exitCode = pressesMissed || contentFailed ? 1 : 0;
+  if (contentFailed)
+    std::fprintf(stderr,
+                 "The game's content could not be built from %s (see the log); set FISTLINE_CONTENT to "
+                 "the content folder if it is elsewhere.\n",
+                 fl::Resources::ContentFolder().string().c_str());
   if (windowed && !cl.screenshot.empty() && !windowed->ScreenshotWritten()) {
     fl::Log::Error(
         fmt::format("The screenshot of frame {} was not written to {}", cl.screenshotFrame, cl.screenshot));

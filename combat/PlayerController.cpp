@@ -9,6 +9,7 @@
 #include "combat/EnemyManager.h"
 #include "framework/SA.h"
 #include "framework/SaveData.h"
+#include "framework/TapInput.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/RagdollCharacter.h"
 #include "platform/content/Random.h"
@@ -24,6 +25,7 @@
 #include "world/SoundManager.h"
 
 using StandardAssets::SA;
+using StandardAssets::TapInput;
 
 PlayerController* PlayerController::scr = nullptr;
 
@@ -92,7 +94,7 @@ void PlayerController::HandleInputs() {
   CheckCombo();
   if (isMoving) return;
   if (autoHit) InputDown();
-  if (fl::Input::PointerWentDown()) InputDown();
+  if (TapInput::WentDown()) InputDown();
   if (fl::Input::PointerWentUp()) InputUp();
 }
 

@@ -40,7 +40,7 @@ bool ReadVolume(const nlohmann::json& j, const char* key, int& out, bool& found,
 
 }  // namespace
 
-std::filesystem::path PlayerSettings::FilePath() { return fl::Storage::DataFolder() / kFileName; }
+std::filesystem::path PlayerSettings::FilePath() { return fl::Storage::ConfigFolder() / kFileName; }
 
 const PlayerSettings::Values& PlayerSettings::Current() { return g_values; }
 
@@ -111,7 +111,7 @@ void PlayerSettings::Load() {
 
 bool PlayerSettings::Save() {
   std::string error;
-  if (!fl::Storage::EnsureDataFolder(&error) ||
+  if (!fl::Storage::EnsureFolder(fl::Storage::ConfigFolder(), &error) ||
       !fl::Storage::AtomicReplace(FilePath(), std::string_view(ToJson(g_values)), &error)) {
     fl::Log::Warning(FilePath().string() + ": the settings could not be saved: " + error);
     return false;

@@ -1,6 +1,7 @@
 #pragma once
-// The player's own settings (effects and music volumes, haptics, screen effects), kept in settings.json in
-// the data folder apart from the save record, and applied to the game as soon as they change.
+// The player's own settings (effects and music volumes, haptics, screen effects), kept in
+// settings.json in the configuration folder apart from the save record, and applied to the
+// game as soon as they change.
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -28,7 +29,7 @@ class PlayerSettings {
   };
 
   static constexpr const char* kFileName = "settings.json";
-  // The data folder followed by settings.json.
+  // The configuration folder followed by settings.json.
   static std::filesystem::path FilePath();
 
   static const Values& Current();

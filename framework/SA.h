@@ -63,6 +63,9 @@ class SA : public fl::Component {
   // The text styles, copied from the settings (may be none).
   static std::shared_ptr<StandardAssets::TextSettingsData> TextSettingsData;
 
+  // The settings say this is a development build (developer keys, panel and objects).
+  static bool IsDevelopment();
+
   static bool IsGame();
   static void SetIsGame(bool value);
 

@@ -178,6 +178,12 @@ void SA::Hide::LoadSettingsData() {
     fl::Log::Warning("SA: " + warning +
                      (loaded ? "; going on without text styles" : "; using the default settings"));
   Settings = loaded ? std::move(loaded) : std::make_shared<SettingsData>();
+  if (SettingsData::DevelopmentSwitch())
+    Settings->releaseSettings.buildType = SettingsData::BuildType::development;
+}
+
+bool SA::IsDevelopment() {
+  return Settings && Settings->releaseSettings.buildType == SettingsData::BuildType::development;
 }
 
 void SA::Hide::LoadTextSettings() { TextSettingsData = Settings ? Settings->uiSettings.textStyles : nullptr; }

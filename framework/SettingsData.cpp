@@ -42,6 +42,14 @@ Enum ReadEnum(const fl::ContentReader& reader, const char* field,
 
 }  // namespace
 
+namespace {
+bool g_developmentSwitch = false;
+}  // namespace
+
+void SettingsData::SetDevelopmentSwitch(bool on) { g_developmentSwitch = on; }
+
+bool SettingsData::DevelopmentSwitch() { return g_developmentSwitch; }
+
 std::string_view SettingsData::NameOf(BuildType value) { return NameIn(BuildTypeNames, value); }
 std::string_view SettingsData::NameOf(LoadingType value) { return NameIn(LoadingTypeNames, value); }
 std::string_view SettingsData::NameOf(LoadingStyle value) { return NameIn(LoadingStyleNames, value); }

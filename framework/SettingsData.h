@@ -68,6 +68,11 @@ class SettingsData {
   OtherSettings otherSettings;
   UISettings uiSettings;
 
+  // The development switch of the command line (--dev): while on, every settings record
+  // loaded says `development` whatever the asset says. Off at the start of a run.
+  static void SetDevelopmentSwitch(bool on);
+  static bool DevelopmentSwitch();
+
   static std::string_view NameOf(BuildType value);
   static std::string_view NameOf(LoadingType value);
   static std::string_view NameOf(LoadingStyle value);

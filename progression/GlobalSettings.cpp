@@ -55,6 +55,8 @@ void GlobalSettings::OnStart() {
 }
 
 void GlobalSettings::OnUpdate() {
+  // The developer keys exist in development builds only.
+  if (!SA::IsDevelopment()) return;
   if (fl::Input::KeyWentDown(fl::Key::Space)) UpdateMoney(10000.0f);
   if (fl::Input::KeyWentDown(fl::Key::I) && PlayerController::scr) PlayerController::scr->SetImmortal();
   if (fl::Input::KeyWentDown(fl::Key::A) && PlayerController::scr) PlayerController::scr->SetAutoHit();

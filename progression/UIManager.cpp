@@ -11,6 +11,7 @@
 #include "combat/PlayerController.h"
 #include "framework/SA.h"
 #include "framework/SaveData.h"
+#include "framework/TapInput.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Input.h"
 #include "platform/core/SceneObject.h"
@@ -27,6 +28,7 @@
 #include "world/CustomPopUp.h"
 
 using StandardAssets::SA;
+using StandardAssets::TapInput;
 
 UIManager* UIManager::scr = nullptr;
 const std::array<std::string, 7> UIManager::suffix{"", "k", "M", "G", "T", "P", "E"};
@@ -209,7 +211,7 @@ void UIManager::HandleTutorial() {
   if (!SA::IsGame() || !SA::SaveData) return;
   StandardAssets::SaveData& save = *SA::SaveData;
   if (save.tapTutCompleted && save.upgradeTutCompleted) return;
-  if (!save.tapTutCompleted && fl::Input::PointerWentDown()) {
+  if (!save.tapTutCompleted && TapInput::WentDown()) {
     ++tutTouchCount;
     if (tutTouchCount == 5) {
       Show(tapToPunch, false);

@@ -379,5 +379,5 @@ void BuildCombat(fl::Scene& scene) {
     if (!c.Ok()) ok = Fail(c.Error());
   }
   // Malformed fight content stops the run with the message already logged.
-  if (!ok && fl::Engine::HasCurrent()) fl::Engine::Current().Quit();
+  if (!ok && fl::Engine::HasCurrent()) fl::Engine::Current().QuitWithError();
 }

@@ -632,7 +632,7 @@ std::optional<nlohmann::json> LoadContent(const char* name) {
 
 // Malformed scene content stops the run with the message already logged.
 void StopStartUp() {
-  if (fl::Engine::HasCurrent()) fl::Engine::Current().Quit();
+  if (fl::Engine::HasCurrent()) fl::Engine::Current().QuitWithError();
 }
 
 }  // namespace

@@ -284,7 +284,7 @@ bool BuildParticles(fl::Scene& scene) {
 
 // Malformed world content stops the run with the message already logged.
 void StopStartUp() {
-  if (fl::Engine::HasCurrent()) fl::Engine::Current().Quit();
+  if (fl::Engine::HasCurrent()) fl::Engine::Current().QuitWithError();
 }
 
 }  // namespace

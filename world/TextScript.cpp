@@ -7,6 +7,7 @@
 
 #include "framework/FontSettings.h"
 #include "framework/SA.h"
+#include "platform/content/ProgramFiles.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Font.h"
@@ -29,9 +30,9 @@ Effect& FindOrAdd(fl::SceneObject& object) {
 
 fl::Font* TextScript::FontOf(const StandardAssets::FontSettings& settings) {
   if (settings.font.empty()) return nullptr;
-  const std::filesystem::path folder = std::filesystem::path(FL_DEFAULT_FONT_PATH).parent_path();
-  const std::filesystem::path path = folder / settings.font;
-  if (path == std::filesystem::path(FL_DEFAULT_FONT_PATH)) {
+  const std::filesystem::path defaultFont = fl::ProgramFiles::FontFile();
+  const std::filesystem::path path = defaultFont.parent_path() / settings.font;
+  if (path == defaultFont) {
     fl::Font& font = fl::Font::Default();
     return font.IsLoaded() ? &font : nullptr;
   }

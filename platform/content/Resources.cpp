@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/content/ProgramFiles.h"
 #include "platform/content/Storage.h"
 
 namespace fl {
@@ -272,7 +273,8 @@ fs::path Resources::ContentFolder() {
     if (!g_contentOverride.empty()) return g_contentOverride;
   }
   if (const char* env = std::getenv("FISTLINE_CONTENT"); env && *env) return env;
-  return FL_DEFAULT_CONTENT_DIR;
+  const fs::path& root = ProgramFiles::Root();
+  return root.empty() ? fs::path() : root / "content";
 }
 
 bool Resources::IsValidName(std::string_view name) {

@@ -14,7 +14,8 @@ class Resources {
  public:
   // Overrides the content folder; an empty path returns to the default.
   static void SetContentFolder(std::filesystem::path folder);
-  // The override, else $FISTLINE_CONTENT when set, else the folder the build was made from.
+  // The override, else $FISTLINE_CONTENT when set, else content/ beside the program
+  // (ProgramFiles::Root): <prefix>/share/fistline/content installed, <build>/content built.
   static std::filesystem::path ContentFolder();
 
   // True for a name that stays inside the content folder: not empty, no "..", not

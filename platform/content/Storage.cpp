@@ -99,20 +99,32 @@ void Storage::SetDataFolder(fs::path folder) {
   g_dataFolderOverride = std::move(folder);
 }
 
-fs::path Storage::DataFolder() {
+namespace {
+
+// The override, else $<variable>/fistline when absolute, else $HOME/<fallback>/fistline.
+fs::path XdgFolder(const char* variable, const fs::path& fallback) {
   {
     std::lock_guard lock(g_folderMutex);
     if (!g_dataFolderOverride.empty()) return g_dataFolderOverride;
   }
-  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* xdg = std::getenv(variable);
   if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "fistline";
   fs::path home = HomeFolder();
   if (home.empty()) return {};
-  return home / ".local" / "share" / "fistline";
+  return home / fallback / "fistline";
 }
 
-bool Storage::EnsureDataFolder(std::string* error) {
-  fs::path folder = DataFolder();
+}  // namespace
+
+fs::path Storage::DataFolder() { return XdgFolder("XDG_DATA_HOME", fs::path(".local") / "share"); }
+
+fs::path Storage::ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
+
+fs::path Storage::StateFolder() { return XdgFolder("XDG_STATE_HOME", fs::path(".local") / "state"); }
+
+bool Storage::EnsureDataFolder(std::string* error) { return EnsureFolder(DataFolder(), error); }
+
+bool Storage::EnsureFolder(const fs::path& folder, std::string* error) {
   if (folder.empty()) {
     SetError(error, "no data folder: HOME is not set and no folder was given");
     return false;

@@ -20,8 +20,16 @@ class Storage {
   // The override, else $XDG_DATA_HOME/fistline when that is an absolute path, else
   // $HOME/.local/share/fistline.
   static std::filesystem::path DataFolder();
+  // The folder of the player's settings: the override, else $XDG_CONFIG_HOME/fistline when
+  // that is an absolute path, else $HOME/.config/fistline.
+  static std::filesystem::path ConfigFolder();
+  // The folder of the log and the analytics log: the override, else $XDG_STATE_HOME/fistline
+  // when that is an absolute path, else $HOME/.local/state/fistline.
+  static std::filesystem::path StateFolder();
   // Creates the data folder and its parents if needed.
   static bool EnsureDataFolder(std::string* error = nullptr);
+  // Creates a folder and its parents if needed.
+  static bool EnsureFolder(const std::filesystem::path& folder, std::string* error = nullptr);
 
   static bool Exists(const std::filesystem::path& path);
   static std::optional<std::vector<std::uint8_t>> ReadAll(const std::filesystem::path& path,

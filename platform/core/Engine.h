@@ -40,7 +40,11 @@ class Engine {
   // Runs frames until the backend asks to quit, `Quit` is called, or `maxFrames` (> 0) ran.
   void Run(long long maxFrames = 0);
   void Quit() { quit_ = true; }
+  // Stops the run because it cannot go on (content that cannot be built); the program then
+  // exits with an error.
+  void QuitWithError() { quit_ = failed_ = true; }
   bool QuitRequested() const { return quit_; }
+  bool Failed() const { return failed_; }
 
   // Scenes by build index.
   void RegisterScene(int buildIndex, std::string name, SceneBuilder builder);
@@ -100,6 +104,7 @@ class Engine {
   ScreenInfo screen_;
   FramePacing pacing_;
   bool quit_ = false;
+  bool failed_ = false;
 
   struct SceneEntry {
     std::string name;

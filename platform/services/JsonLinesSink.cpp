@@ -76,7 +76,7 @@ JsonLinesSink::JsonLinesSink(std::filesystem::path file) : file_(std::move(file)
 
 std::filesystem::path JsonLinesSink::File() const {
   if (!file_.empty()) return file_;
-  std::filesystem::path folder = Storage::DataFolder();
+  std::filesystem::path folder = Storage::StateFolder();
   return folder.empty() ? std::filesystem::path() : folder / "analytics.jsonl";
 }
 

@@ -10,10 +10,10 @@
 namespace fl {
 
 // The default analytics and app-event destination: appends one JSON object per call to
-// analytics.jsonl in the data folder, fields in the order they were given.
+// analytics.jsonl in the state folder, fields in the order they were given.
 class JsonLinesSink : public AnalyticsService, public AppEventService {
  public:
-  // An empty file means <data folder>/analytics.jsonl, looked up at each call.
+  // An empty file means <state folder>/analytics.jsonl, looked up at each call.
   explicit JsonLinesSink(std::filesystem::path file = {});
 
   void Initialize() override;

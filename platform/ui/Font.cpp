@@ -6,6 +6,7 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
+#include "platform/content/ProgramFiles.h"
 #include "platform/content/Storage.h"
 #include "platform/core/Log.h"
 
@@ -77,7 +78,7 @@ bool Font::Load(const std::filesystem::path& path) {
 bool Font::IsLoaded() const { return impl_->loaded; }
 
 Font& Font::Default() {
-  static Font font{std::filesystem::path(FL_DEFAULT_FONT_PATH)};
+  static Font font{ProgramFiles::FontFile()};
   return font;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -171,6 +172,112 @@ TEST_F(SdlCommandLineTest, FixedStepRunsGiveTheSameScreenshotEveryTime) {
     ASSERT_FALSE(images.back().empty());
   }
   EXPECT_TRUE(images[0] == images[1]) << "the two runs drew different frames";
+}
+
+TEST_F(CommandLineTest, VersionIsThePrograms) {
+  const ProgramRun run = RunProgram("", "--version");
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_EQ(run.output.rfind("fistline ", 0), 0u) << run.output;
+  // Three dotted numbers.
+  int major = -1, minor = -1, patch = -1;
+  EXPECT_EQ(std::sscanf(run.output.c_str(), "fistline %d.%d.%d", &major, &minor, &patch), 3) << run.output;
+}
+
+// An installed copy, moved to another prefix after installing, plays from its own files: none
+// of the build folder's or the source tree's paths are in it.
+TEST_F(CommandLineTest, AnInstalledCopyPlaysFromItsOwnPrefix) {
+  const std::filesystem::path installed = folder_ / "installed", moved = folder_ / "moved";
+  const std::string install = "cmake --install '" + std::string(FL_BUILD_DIR) + "' --prefix '" +
+                              installed.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(install.c_str()), 0) << install;
+  std::filesystem::rename(installed, moved);
+  const std::filesystem::path program = moved / "bin" / "fistline";
+  for (const char* file :
+       {"share/fistline/content/SettingsData.json", "share/fistline/fonts/ui.ttf",
+        "share/applications/org.fistline.Fistline.desktop",
+        "share/metainfo/org.fistline.Fistline.metainfo.xml",
+        "share/icons/hicolor/256x256/apps/org.fistline.Fistline.png", "share/licenses/fistline/LICENSE"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(moved / file)) << file;
+  const std::string binary = ReadFile(program);
+  ASSERT_FALSE(binary.empty());
+  EXPECT_EQ(binary.find(FL_BUILD_DIR), std::string::npos) << "the build folder's path is compiled in";
+  EXPECT_EQ(binary.find(".debug_info"), std::string::npos) << "the installed program keeps its debug info";
+
+  const std::string command = "env -u FISTLINE_CONTENT '" + program.string() +
+                              "' --headless --autoplay --seconds 120 --seed 1" + DataDir() +
+                              " 2>&1 </dev/null";
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_TRUE(pipe);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  EXPECT_NE(output.find(" won, 0 lost"), std::string::npos) << output;
+  EXPECT_EQ(output.find(" 0 won"), std::string::npos) << output;
+}
+
+TEST_F(CommandLineTest, AProgramWithoutItsContentSaysWhereItLookedAndFails) {
+  const std::filesystem::path lone = folder_ / "lone";
+  std::filesystem::create_directories(lone);
+  std::filesystem::copy_file(kProgram, lone / "fistline");
+  std::filesystem::permissions(lone / "fistline", std::filesystem::perms::owner_all);
+  for (const std::string& env :
+       {std::string("-u FISTLINE_CONTENT"), "FISTLINE_CONTENT='" + (folder_ / "nowhere").string() + "'"}) {
+    SCOPED_TRACE(env);
+    const std::string command = "env " + env + " '" + (lone / "fistline").string() +
+                                "' --headless --frames 200" + DataDir() + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << output;
+    EXPECT_NE(output.find("content was not found"), std::string::npos) << output;
+  }
+}
+
+// The settings go to the configuration folder and the log and analytics to the state folder;
+// files an earlier version left beside the save move there once, and a file already there
+// is kept. With --data-dir everything stays in that one folder.
+TEST_F(CommandLineTest, FilesLiveInTheirOwnFoldersAndOldOnesMoveThereOnce) {
+  const std::filesystem::path data = folder_ / "data" / "fistline", config = folder_ / "config" / "fistline",
+                              state = folder_ / "state" / "fistline";
+  std::filesystem::create_directories(data);
+  std::filesystem::create_directories(state);
+  auto write = [](const std::filesystem::path& path, const char* text) {
+    FILE* f = std::fopen(path.string().c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs(text, f);
+    std::fclose(f);
+  };
+  write(data / "settings.json", "{\"haptics\": false}\n");
+  write(data / "analytics.jsonl", "{\"old\": 1}\n");
+  write(data / "fistline.log", "old log\n");
+  write(state / "fistline.log", "newer log\n");
+  const std::string env = "HOME='" + (folder_ / "home").string() + "' XDG_DATA_HOME='" +
+                          (folder_ / "data").string() + "' XDG_CONFIG_HOME='" +
+                          (folder_ / "config").string() + "' XDG_STATE_HOME='" +
+                          (folder_ / "state").string() + "'";
+  const ProgramRun run = RunProgram(env, "--headless --frames 5");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadFile(config / "settings.json"), "{\"haptics\": false}\n");
+  EXPECT_FALSE(std::filesystem::exists(data / "settings.json"));
+  EXPECT_EQ(ReadFile(state / "analytics.jsonl").rfind("{\"old\": 1}\n", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(data / "analytics.jsonl"));
+  // The state folder had a log of its own: it is kept and goes on; the old one stays put.
+  EXPECT_EQ(ReadFile(state / "fistline.log").rfind("newer log\n", 0), 0u);
+  EXPECT_NE(ReadFile(state / "fistline.log").find("Stopped after 5 frames"), std::string::npos);
+  EXPECT_EQ(ReadFile(data / "fistline.log"), "old log\n");
+
+  // One folder given: the log is there, and nothing went to the other folders.
+  const std::filesystem::path one = folder_ / "one";
+  ASSERT_EQ(RunProgram(env, "--headless --frames 5 --data-dir '" + one.string() + "'").exitCode, 0);
+  EXPECT_NE(ReadFile(one / "fistline.log").find("Stopped after 5 frames"), std::string::npos);
+  EXPECT_EQ(ReadFile(state / "fistline.log").find("Stopped after 5 frames"),
+            ReadFile(state / "fistline.log").rfind("Stopped after 5 frames"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/content/ContentReader.h"
+#include "platform/content/ProgramFiles.h"
 #include "platform/content/Resources.h"
 #include "platform/content/Storage.h"
 #include "tests/platform/TempFolder.h"
@@ -73,14 +74,41 @@ INSTANTIATE_TEST_SUITE_P(Names, EscapingName,
                          testing::Values("../secret", "Levels/../../secret", "..", "/etc/passwd", "",
                                          "Levels/"));
 
-TEST_F(ResourcesTest, ContentFolderFallsBackToEnvironmentThenBuildDefault) {
+TEST_F(ResourcesTest, ContentFolderFallsBackToEnvironmentThenBesideTheProgram) {
   Resources::SetContentFolder({});
   {
     test::ScopedEnv env("FISTLINE_CONTENT", (folder / "elsewhere").c_str());
     EXPECT_EQ(Resources::ContentFolder(), folder / "elsewhere");
   }
   test::ScopedEnv unset("FISTLINE_CONTENT", nullptr);
-  EXPECT_EQ(Resources::ContentFolder(), fs::path(FL_DEFAULT_CONTENT_DIR));
+  // This test program runs from the build folder, whose content/ leads to the authored files.
+  EXPECT_EQ(ProgramFiles::ProgramFolder(), fs::path(FL_BUILD_DIR));
+  EXPECT_EQ(Resources::ContentFolder(), fs::path(FL_BUILD_DIR) / "content");
+  EXPECT_TRUE(Resources::Exists("SettingsData"));
+  EXPECT_EQ(ProgramFiles::FontFile(), fs::path(FL_BUILD_DIR) / "fonts" / "ui.ttf");
+}
+
+// Where the program's files are found from the program's folder: an installed prefix first,
+// then a build folder, else nowhere.
+TEST_F(ResourcesTest, ProgramFilesAreFoundFromAnInstalledPrefixThenTheBuildFolder) {
+  struct Case {
+    const char* name;
+    bool installed, built;
+    const char* expected;  // relative to the case's folder; "" for none
+  };
+  for (const Case& c : {Case{"installed", true, false, "share/fistline"}, Case{"built", false, true, "bin"},
+                        Case{"both", true, true, "share/fistline"}, Case{"neither", false, false, ""}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path prefix = folder / c.name;
+    fs::create_directories(prefix / "bin");
+    if (c.installed) fs::create_directories(prefix / "share" / "fistline" / "content");
+    if (c.built) fs::create_directories(prefix / "bin" / "content");
+    // A file named content is not a content folder.
+    if (!c.built) Write(prefix / "bin" / "content", "");
+    const fs::path found = ProgramFiles::FindRoot(prefix / "bin");
+    EXPECT_EQ(found, *c.expected ? (prefix / c.expected).lexically_normal() : fs::path());
+  }
+  EXPECT_EQ(ProgramFiles::FindRoot({}), fs::path());
 }
 
 TEST_F(ResourcesTest, AFileReadAheadServesItsFirstLoadAndLaterLoadsReadItAgain) {

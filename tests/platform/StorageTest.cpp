@@ -35,17 +35,32 @@ void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.what; }
 
 class DataFolderResolution : public StorageTest, public testing::WithParamInterface<FolderCase> {};
 
+// The save's, the settings' and the logs' folders follow their own variables and fallbacks;
+// one override (--data-dir) stands for all three.
 TEST_P(DataFolderResolution, PicksTheRightFolder) {
+  struct Kind {
+    const char* variable;
+    fs::path fallback;  // below HOME
+    fs::path (*folder)();
+  };
   const auto& c = GetParam();
-  std::string home = (folder / "home").string();
-  std::string xdg = c.xdg && c.xdg[0] == '/' ? (folder.Path().string() + c.xdg) : (c.xdg ? c.xdg : "");
-  test::ScopedEnv homeEnv("HOME", home.c_str());
-  test::ScopedEnv xdgEnv("XDG_DATA_HOME", c.xdg ? xdg.c_str() : nullptr);
-  if (c.override) Storage::SetDataFolder(folder / c.override);
+  for (const Kind& kind : {Kind{"XDG_DATA_HOME", fs::path(".local") / "share", &Storage::DataFolder},
+                           Kind{"XDG_CONFIG_HOME", ".config", &Storage::ConfigFolder},
+                           Kind{"XDG_STATE_HOME", fs::path(".local") / "state", &Storage::StateFolder}}) {
+    SCOPED_TRACE(kind.variable);
+    std::string home = (folder / "home").string();
+    std::string xdg = c.xdg && c.xdg[0] == '/' ? (folder.Path().string() + c.xdg) : (c.xdg ? c.xdg : "");
+    test::ScopedEnv homeEnv("HOME", home.c_str());
+    test::ScopedEnv clearData("XDG_DATA_HOME", nullptr);
+    test::ScopedEnv clearConfig("XDG_CONFIG_HOME", nullptr);
+    test::ScopedEnv clearState("XDG_STATE_HOME", nullptr);
+    test::ScopedEnv xdgEnv(kind.variable, c.xdg ? xdg.c_str() : nullptr);
+    Storage::SetDataFolder(c.override ? folder / c.override : fs::path());
 
-  fs::path expected = std::string(c.expected) == "HOME" ? fs::path(home) / ".local" / "share" / "fistline"
-                                                        : folder / c.expected;
-  EXPECT_EQ(Storage::DataFolder(), expected) << c.what;
+    fs::path expected =
+        std::string(c.expected) == "HOME" ? fs::path(home) / kind.fallback / "fistline" : folder / c.expected;
+    EXPECT_EQ(kind.folder(), expected) << c.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DataFolderResolution,
