@@ -31,6 +31,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Scene.h"
 #include "platform/services/Services.h"
 #include "scenes/GameScenes.h"
 
@@ -41,7 +42,8 @@ namespace {
 // The data folder, kept in the page's database (the page mounts it before the program starts).
 constexpr const char* kPageDataFolder = "/data";
 
-void StartGame(fl::Engine& engine, const fl::CommandLine& cl, fl::AutoplayBackend* input, Autoplay** autoplay) {
+void StartGame(fl::Engine& engine, const fl::CommandLine& cl, fl::AutoplayBackend* input,
+               Autoplay** autoplay) {
   if (cl.autoplay)
     *autoplay = &engine.PersistentScene()
                      .CreateObject("Autoplay")
@@ -73,7 +75,8 @@ int RunHeadless(const fl::CommandLine& cl) {
   fl::Audio::StartSynthesisingClips();
   long long maxFrames = cl.frames;
   if (cl.seconds > 0.0)
-    maxFrames = std::max(1LL, static_cast<long long>(std::ceil(cl.seconds / headless.FrameTimeSetting() - 1e-9)));
+    maxFrames =
+        std::max(1LL, static_cast<long long>(std::ceil(cl.seconds / headless.FrameTimeSetting() - 1e-9)));
   if (maxFrames <= 0) maxFrames = 60 * 60;
   fl::AutoplayBackend input(headless);
   long long ran = 0;
@@ -105,6 +108,8 @@ struct PageRun {
   long long maxFrames = 0;
   double lastTick = 0.0;
   double lastStatus = -1.0;
+  long long framesAtStatus = 0;
+  double frameSeconds = 0.0;  // spent in frames since the last status
   fl::WebStatus status;
   bool savedKnown = false;  // savedLevel holds the record read from the database at start
   // The level of each save since the last one the database holds, by request number.
@@ -114,14 +119,15 @@ struct PageRun {
 PageRun* g_run = nullptr;
 
 bool FlushAndRemember(const std::filesystem::path& target, std::string* error) {
-  if (target.parent_path() != fl::Storage::DataFolder()) return true;
-  const std::uint64_t request = fl::WebStorage::Instance().Request();
-  if (g_run && target.filename() == "save.data" && SA::SaveData)
-    g_run->savesInFlight.emplace_back(request, SA::SaveData->level);
+  fl::WebStorage& storage = fl::WebStorage::Instance();
+  const std::uint64_t before = storage.Requested();
+  if (!fl::WebStorage::FlushHook(target, error)) return false;
+  if (g_run && storage.Requested() != before && target.filename() == "save.data" && SA::SaveData)
+    g_run->savesInFlight.emplace_back(storage.Requested(), SA::SaveData->level);
   return true;
 }
 
-void ShowStatus(PageRun& run) {
+void ShowStatus(PageRun& run, double elapsed) {
   if (!run.savedKnown && SA::SaveData) {
     run.status.savedLevel = SA::SaveData->level;
     run.savedKnown = true;
@@ -131,7 +137,13 @@ void ShowStatus(PageRun& run) {
     run.status.savedLevel = run.savesInFlight.front().second;
     run.savesInFlight.pop_front();
   }
-  run.status.frames = run.engine->GetClock().FrameCount();
+  const long long frames = run.engine->GetClock().FrameCount();
+  const long long framesRun = frames - run.framesAtStatus;
+  run.status.fps = elapsed > 0.0 ? static_cast<double>(framesRun) / elapsed : 0.0;
+  run.status.frameMs = framesRun > 0 ? run.frameSeconds * 1000.0 / static_cast<double>(framesRun) : 0.0;
+  run.framesAtStatus = frames;
+  run.frameSeconds = 0.0;
+  run.status.frames = frames;
   if (run.autoplay) {
     run.status.levelsEnded = static_cast<int>(run.autoplay->Results().size());
     run.status.levelsWon = 0;
@@ -153,16 +165,22 @@ void Tick() {
   run.lastTick = now;
   if (!run.status.done) {
     run.engine->RunFrame();
-    if (run.engine->GetClock().FrameCount() == 1) fl::Audio::SetOutput(std::make_unique<fl::WebAudioOutput>());
+    run.frameSeconds += emscripten_get_now() / 1000.0 - now;
+    // Navigation starts the page's clock; the game scene's first frame is the first playable one.
+    if (run.status.interactiveMs == 0.0 && run.engine->CurrentScene().BuildIndex() == 1)
+      run.status.interactiveMs = emscripten_get_now();
+    if (run.engine->GetClock().FrameCount() == 1)
+      fl::Audio::SetOutput(std::make_unique<fl::WebAudioOutput>());
     if (run.maxFrames > 0 && run.engine->GetClock().FrameCount() >= run.maxFrames) {
       run.status.done = true;
-      fl::Log::Info(fmt::format("Stopped after {} frames (frame limit)", run.engine->GetClock().FrameCount()));
+      fl::Log::Info(
+          fmt::format("Stopped after {} frames (frame limit)", run.engine->GetClock().FrameCount()));
       if (run.autoplay) run.autoplay->PrintSummary();
     }
   }
   if (now - run.lastStatus >= 1.0 || run.status.done) {
+    ShowStatus(run, now - run.lastStatus);
     run.lastStatus = now;
-    ShowStatus(run);
   }
 }
 
@@ -189,7 +207,8 @@ int RunPage(const fl::CommandLine& cl) {
     run->fixedStep = std::make_unique<fl::FixedStepBackend>(*frameBackend);
     frameBackend = run->fixedStep.get();
     if (cl.seconds > 0.0)
-      run->maxFrames = std::max(1LL, static_cast<long long>(std::ceil(cl.seconds / run->fixedStep->Step() - 1e-9)));
+      run->maxFrames =
+          std::max(1LL, static_cast<long long>(std::ceil(cl.seconds / run->fixedStep->Step() - 1e-9)));
   }
   run->input = std::make_unique<fl::AutoplayBackend>(*frameBackend);
   run->engine = std::make_unique<fl::Engine>(*run->input);

@@ -1,11 +1,11 @@
 #include "platform/backend/web/WebAudioOutput.h"
 
+#include <emscripten/emscripten.h>
+
 #include <algorithm>
 
 #include "platform/audio/AudioMixer.h"
 #include "platform/backend/web/WebLibrary.h"
-
-#include <emscripten/emscripten.h>
 
 namespace fl {
 

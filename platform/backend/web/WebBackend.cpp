@@ -123,8 +123,9 @@ bool WebBackend::Open(std::string* error) {
   renderer_ = Renderer3D::Create(true, &reason);
   if (!renderer_) Log::Error("3D drawing is off: " + reason);
   ui_ = std::make_unique<UiRenderer>(true);
-  Log::Info(fmt::format("Web: WebGL 2 on {}, {}x{} pixels", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-                        input_.Screen().width, input_.Screen().height));
+  Log::Info(fmt::format("Web: WebGL 2 on {}, {}x{} pixels",
+                        reinterpret_cast<const char*>(glGetString(GL_RENDERER)), input_.Screen().width,
+                        input_.Screen().height));
 
   const char* target = canvas_.c_str();
   emscripten_set_mousedown_callback(target, this, EM_TRUE, OnMouse);

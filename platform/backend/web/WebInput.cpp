@@ -6,17 +6,19 @@
 namespace fl {
 
 ScreenInfo WebScreenFor(const WebViewport& v) {
-  const double ratio = std::clamp(v.devicePixelRatio > 0.0 ? v.devicePixelRatio : 1.0, 0.5, kMaxDevicePixelRatio);
+  const double ratio =
+      std::clamp(v.devicePixelRatio > 0.0 ? v.devicePixelRatio : 1.0, 0.5, kMaxDevicePixelRatio);
   ScreenInfo screen;
   screen.width = std::max(1, static_cast<int>(std::lround(v.cssWidth * ratio)));
   screen.height = std::max(1, static_cast<int>(std::lround(v.cssHeight * ratio)));
   const auto px = [ratio](double css) { return static_cast<float>(std::max(0.0, css) * ratio); };
-  const float left = px(v.insetLeft), right = px(v.insetRight), top = px(v.insetTop), bottom = px(v.insetBottom);
+  const float left = px(v.insetLeft), right = px(v.insetRight), top = px(v.insetTop),
+              bottom = px(v.insetBottom);
   const float w = std::max(0.0f, static_cast<float>(screen.width) - left - right);
   const float h = std::max(0.0f, static_cast<float>(screen.height) - top - bottom);
   // The safe area's origin is bottom-left, so the bottom inset is its y.
-  screen.safeArea = Rect{std::min(left, static_cast<float>(screen.width)), std::min(bottom, static_cast<float>(screen.height)),
-                         w, h};
+  screen.safeArea = Rect{std::min(left, static_cast<float>(screen.width)),
+                         std::min(bottom, static_cast<float>(screen.height)), w, h};
   return screen;
 }
 
@@ -32,12 +34,23 @@ Key KeyFromDomCode(std::string_view code) {
     Key key;
   };
   static constexpr Named kNamed[] = {
-      {"Space", Key::Space},         {"Enter", Key::Enter},         {"NumpadEnter", Key::Enter},
-      {"Escape", Key::Escape},       {"Backspace", Key::Backspace}, {"Tab", Key::Tab},
-      {"Minus", Key::Minus},         {"NumpadSubtract", Key::Minus}, {"Period", Key::Period},
-      {"NumpadDecimal", Key::Period}, {"ArrowLeft", Key::Left},     {"ArrowRight", Key::Right},
-      {"ArrowUp", Key::Up},          {"ArrowDown", Key::Down},      {"F1", Key::F1},
-      {"F2", Key::F2},               {"F12", Key::F12},
+      {"Space", Key::Space},
+      {"Enter", Key::Enter},
+      {"NumpadEnter", Key::Enter},
+      {"Escape", Key::Escape},
+      {"Backspace", Key::Backspace},
+      {"Tab", Key::Tab},
+      {"Minus", Key::Minus},
+      {"NumpadSubtract", Key::Minus},
+      {"Period", Key::Period},
+      {"NumpadDecimal", Key::Period},
+      {"ArrowLeft", Key::Left},
+      {"ArrowRight", Key::Right},
+      {"ArrowUp", Key::Up},
+      {"ArrowDown", Key::Down},
+      {"F1", Key::F1},
+      {"F2", Key::F2},
+      {"F12", Key::F12},
   };
   for (const Named& n : kNamed)
     if (n.code == code) return n.key;

@@ -14,6 +14,9 @@ std::string WebStatus::ToJson() const {
   j["focused"] = focused;
   j["playing"] = playing;
   j["done"] = done;
+  j["interactiveMs"] = interactiveMs;
+  j["fps"] = fps;
+  j["frameMs"] = frameMs;
   return j.dump();
 }
 

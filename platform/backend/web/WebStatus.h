@@ -10,11 +10,11 @@ struct WebStatus {
   std::int64_t frames = 0;  // frames run since the page started the game
   int levelsEnded = 0;      // levels the autoplay saw end in this page
   int levelsWon = 0;
-  int savedLevel = 0;       // levels won in the save record the page's database holds
-  double money = 0.0;       // the money of the record in memory
-  bool focused = true;      // the page is shown and focused (else the game pauses)
-  bool playing = false;     // a level is running
-  bool done = false;        // the run reached its time limit and stopped
+  int savedLevel = 0;    // levels won in the save record the page's database holds
+  double money = 0.0;    // the money of the record in memory
+  bool focused = true;   // the page is shown and focused (else the game pauses)
+  bool playing = false;  // a level is running
+  bool done = false;     // the run reached its time limit and stopped
 
   std::string ToJson() const;
 };

@@ -23,6 +23,7 @@ class WebStorage {
   // The running copy ended; `ok` false when the database refused it (the requests it carried
   // go with the next copy).
   void Finished(bool ok);
+  std::uint64_t Requested() const { return requested_; }
   // The highest request whose writes are in the database.
   std::uint64_t Kept() const { return kept_; }
   bool Busy() const { return running_ != 0; }
