@@ -40,7 +40,8 @@ TEST(WebScreen, PixelsAreCssTimesTheRatioCappedAtTwo) {
     double ratio;
     int width, height;
   };
-  for (const Case& c : {Case{1.0, 360, 640}, Case{2.0, 720, 1280}, Case{3.0, 720, 1280}, Case{1.5, 540, 960}}) {
+  for (const Case& c :
+       {Case{1.0, 360, 640}, Case{2.0, 720, 1280}, Case{3.0, 720, 1280}, Case{1.5, 540, 960}}) {
     WebViewport viewport;
     viewport.cssWidth = 360;
     viewport.cssHeight = 640;
@@ -56,7 +57,7 @@ TEST(WebScreen, SafeAreaLeavesTheInsetsOutWithItsOriginBottomLeft) {
   viewport.cssWidth = 390;
   viewport.cssHeight = 844;
   viewport.devicePixelRatio = 2;
-  viewport.insetTop = 47;  // a notch
+  viewport.insetTop = 47;     // a notch
   viewport.insetBottom = 34;  // the home indicator
   viewport.insetLeft = 0;
   viewport.insetRight = 5;
@@ -158,10 +159,11 @@ TEST(WebKeys, DomCodesMapToTheGameKeysAndRepeatsDoNotCount) {
     const char* code;
     Key key;
   };
-  for (const Case& c : {Case{"KeyA", Key::A}, Case{"KeyI", Key::I}, Case{"KeyZ", Key::Z}, Case{"Digit0", Key::Num0},
-                        Case{"Numpad9", Key::Num9}, Case{"Space", Key::Space}, Case{"Enter", Key::Enter},
-                        Case{"ArrowLeft", Key::Left}, Case{"F12", Key::F12}, Case{"Keya", Key::Unknown},
-                        Case{"KeyAB", Key::Unknown}, Case{"ShiftLeft", Key::Unknown}, Case{"", Key::Unknown}})
+  for (const Case& c :
+       {Case{"KeyA", Key::A}, Case{"KeyI", Key::I}, Case{"KeyZ", Key::Z}, Case{"Digit0", Key::Num0},
+        Case{"Numpad9", Key::Num9}, Case{"Space", Key::Space}, Case{"Enter", Key::Enter},
+        Case{"ArrowLeft", Key::Left}, Case{"F12", Key::F12}, Case{"Keya", Key::Unknown},
+        Case{"KeyAB", Key::Unknown}, Case{"ShiftLeft", Key::Unknown}, Case{"", Key::Unknown}})
     EXPECT_EQ(KeyFromDomCode(c.code), c.key) << c.code;
 
   WebInput input = PhoneInput();

@@ -15,6 +15,11 @@ struct WebStatus {
   bool focused = true;   // the page is shown and focused (else the game pauses)
   bool playing = false;  // a level is running
   bool done = false;     // the run reached its time limit and stopped
+  // Milliseconds from the page's navigation to the first frame of the game scene, when the
+  // player can first play; 0 before it.
+  double interactiveMs = 0.0;
+  double fps = 0.0;      // frames run in the last second of real time
+  double frameMs = 0.0;  // mean milliseconds the page's thread spent on each of those frames
 
   std::string ToJson() const;
 };
