@@ -171,7 +171,10 @@ void Tick() {
       run.status.interactiveMs = emscripten_get_now();
     if (run.engine->GetClock().FrameCount() == 1)
       fl::Audio::SetOutput(std::make_unique<fl::WebAudioOutput>());
-    if (run.maxFrames > 0 && run.engine->GetClock().FrameCount() >= run.maxFrames) {
+    const bool timeUp = run.maxFrames > 0
+                            ? run.engine->GetClock().FrameCount() >= run.maxFrames
+                            : run.cl.seconds > 0.0 && run.engine->GetClock().RealTime() >= run.cl.seconds;
+    if (timeUp) {
       run.status.done = true;
       fl::Log::Info(
           fmt::format("Stopped after {} frames (frame limit)", run.engine->GetClock().FrameCount()));

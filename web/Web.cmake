@@ -30,7 +30,8 @@ if(FISTLINE_WERROR)
   list(APPEND FL_WARNINGS -Werror)
 endif()
 
-add_compile_options(-include ${CMAKE_SOURCE_DIR}/platform/backend/web/WebCompat.h)
+# The coroutine types come from the library's experimental header (compat/coroutine).
+add_compile_options(-include ${CMAKE_SOURCE_DIR}/platform/backend/web/WebCompat.h -Wno-deprecated-experimental-coroutine)
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/platform/backend/web/compat)
 include_directories(SYSTEM ${FL_HOST_INCLUDE} ${STB_INCLUDE_DIR})
 add_compile_definitions(FMT_HEADER_ONLY GLM_FORCE_RADIANS GLM_ENABLE_EXPERIMENTAL
