@@ -9,7 +9,10 @@ SOAK_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build play install-check test bench asan crash fuzz soak tidy clean
+WEB_BUILD ?= build-web
+WEB_SECONDS ?= 120
+
+.PHONY: deps configure build play install-check test bench asan crash fuzz soak tidy clean web web-test web-bench
 
 deps:
 	@scripts/install-deps
@@ -71,5 +74,22 @@ asan: deps
 	@# checked everywhere else.
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L render $(CTEST_ARGS)
 
+# The browser build in $(WEB_BUILD): page, manifest, service worker, icons, wasm and content.
+# NODE_PATH lets emscripten's optimiser find Debian's shared node modules.
+web:
+	@scripts/install-deps web
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The browser build in headless chromium (autoplay, save across restarts, touch, visibility,
+# offline), then the wasm build's headless autoplay under node against the desktop build's.
+web-test: web build
+	node web/web-test.mjs $(WEB_BUILD) --seconds $(WEB_SECONDS)
+	web/same-game $(BUILD)/fistline $(WEB_BUILD)/fistline-node.js
+
+# Load time, the first interactive frame and the steady fight frame in headless chromium.
+web-bench: web
+	node web/web-bench.mjs $(WEB_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(SOAK_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(SOAK_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -16,7 +16,7 @@
 #include "combat/EnemyController.h"
 #include "framework/SA.h"
 #include "framework/SaveData.h"
-#include "platform/backend/sdl/Renderer3D.h"
+#include "platform/backend/gl/Renderer3D.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"

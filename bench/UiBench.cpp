@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "bench/BenchWindow.h"
+#include "platform/backend/gl/UiRenderer.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/sdl/SdlBackend.h"
-#include "platform/backend/sdl/UiRenderer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Canvas.h"

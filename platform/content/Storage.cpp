@@ -22,6 +22,7 @@ namespace {
 std::mutex g_folderMutex;
 fs::path g_dataFolderOverride;
 std::atomic<StorageFaults*> g_faults{nullptr};
+std::atomic<Storage::FlushHook> g_flushHook{nullptr};
 
 // Temporary names are per process, so two replaces of one target in this process take
 // turns instead of writing the same temporary file.
@@ -243,6 +244,7 @@ bool Storage::AtomicReplace(const fs::path& target, std::span<const std::uint8_t
     return folderFail(err);
   }
   ::close(dirFd);
+  if (const Storage::FlushHook hook = g_flushHook.load()) return hook(target, error);
   return true;
 }
 
@@ -296,5 +298,7 @@ bool Storage::Move(const fs::path& from, const fs::path& to, std::string* error)
 }
 
 void Storage::SetFaults(StorageFaults* faults) { g_faults.store(faults); }
+
+void Storage::SetFlushHook(FlushHook hook) { g_flushHook.store(hook); }
 
 }  // namespace fl

@@ -53,6 +53,13 @@ class Storage {
 
   // Installs a fault hook for tests; nullptr removes it. The hook is not owned.
   static void SetFaults(StorageFaults* faults);
+
+  // Makes a finished replace durable past the file system, where that keeps files in memory
+  // (the browser build copies them into the page's database). Called after every
+  // successful replace with its target; false fails the replace with the hook's message.
+  using FlushHook = bool (*)(const std::filesystem::path& target, std::string* error);
+  // Installs the flush hook; nullptr removes it.
+  static void SetFlushHook(FlushHook hook);
 };
 
 }  // namespace fl

@@ -10,7 +10,7 @@
 
 #include "platform/anim/CharacterBody.h"
 #include "platform/anim/Skeleton.h"
-#include "platform/backend/sdl/Renderer3D.h"
+#include "platform/backend/gl/Renderer3D.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/gl/UiRenderer.h"
 #include "platform/backend/sdl/SdlBackend.h"
-#include "platform/backend/sdl/UiRenderer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/SceneObject.h"

@@ -16,8 +16,9 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
-#include "platform/backend/sdl/Renderer3D.h"
-#include "platform/backend/sdl/UiRenderer.h"
+#include "platform/backend/gl/Gl.h"
+#include "platform/backend/gl/Renderer3D.h"
+#include "platform/backend/gl/UiRenderer.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -25,6 +26,8 @@
 #include "platform/render/SkyMaterial.h"
 
 namespace fl {
+
+bool GlContextIsCurrent() { return SDL_GL_GetCurrentContext() != nullptr; }
 
 namespace {
 

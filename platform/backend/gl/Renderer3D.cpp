@@ -1,6 +1,5 @@
-#include "platform/backend/sdl/Renderer3D.h"
+#include "platform/backend/gl/Renderer3D.h"
 
-#include <epoxy/gl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -8,7 +7,8 @@
 #include <cstddef>
 
 #include "platform/anim/Skeleton.h"
-#include "platform/backend/sdl/GlProgram.h"
+#include "platform/backend/gl/Gl.h"
+#include "platform/backend/gl/GlProgram.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"

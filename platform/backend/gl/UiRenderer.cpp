@@ -1,7 +1,5 @@
-#include "platform/backend/sdl/UiRenderer.h"
+#include "platform/backend/gl/UiRenderer.h"
 
-#include <SDL.h>
-#include <epoxy/gl.h>
 #include <fmt/format.h>
 #include <stb_truetype.h>
 
@@ -14,7 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/backend/sdl/GlProgram.h"
+#include "platform/backend/gl/Gl.h"
+#include "platform/backend/gl/GlProgram.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
@@ -436,7 +435,7 @@ bool UiRenderer::Impl::Init() {
 
 void UiRenderer::Impl::Release() {
   // After the context is gone its objects went with it.
-  if (!SDL_GL_GetCurrentContext()) return;
+  if (!GlContextIsCurrent()) return;
   if (atlas) glDeleteTextures(1, &atlas);
   if (vbo) glDeleteBuffers(1, &vbo);
   if (ibo) glDeleteBuffers(1, &ibo);

@@ -1,9 +1,9 @@
 #pragma once
 // Builds GL shader programs in the current context's dialect.
-#include <epoxy/gl.h>
-
 #include <string>
 #include <string_view>
+
+#include "platform/backend/gl/Gl.h"
 
 namespace fl {
 
