@@ -133,6 +133,10 @@ std::function<void()> ActionFor(const std::string& name, DevPanel* dev) {
       {"MenuPanel", [] { PanelManager::manager->MenuPanel(); }},
       {"SettingsPanel", [] { PanelManager::manager->SettingsPanel(); }},
       {"DevPanel", [] { PanelManager::manager->DevPanel(); }},
+      {"PausePanel", [] { PanelManager::manager->PausePanel(); }},
+      {"ResumeGame", [] { PanelManager::manager->ResumeGame(); }},
+      {"QuitPanel", [] { PanelManager::manager->QuitPanel(); }},
+      {"QuitGame", [] { PanelManager::manager->QuitGame(); }},
   };
   if (auto it = kPanelActions.find(name); it != kPanelActions.end()) return it->second;
   if (dev && name == "DevSet") return [dev] { dev->Call(); };
@@ -214,7 +218,7 @@ bool PanelBuilder::BuildElement(fl::SceneObject& panel, const fl::ContentReader&
     const auto setting = SettingToggle::SettingFromName(settingName);
     if (!setting) {
       Fail(file_, e.Path() + ".setting",
-           "expected sound, haptics or screenEffects, found \"" + settingName + "\"");
+           "expected effectsVolume, musicVolume, haptics, screenEffects or holdToStrike, found \"" + settingName + "\"");
       return false;
     }
     auto& toggle = object.AddComponent<SettingToggle>();
