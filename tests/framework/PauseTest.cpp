@@ -57,9 +57,8 @@ class ScenePause : public ::testing::Test {
   void StartLevel() {
     Press("Start Button");
     ASSERT_TRUE(SA::IsGame());
-    ASSERT_TRUE(game.RunUntil(
-        [&] { return PlayerController::scr && !PlayerController::scr->IsMoving(); },
-        600));
+    ASSERT_TRUE(
+        game.RunUntil([&] { return PlayerController::scr && !PlayerController::scr->IsMoving(); }, 600));
   }
 
   fl::test::GameHarness game;
