@@ -7,6 +7,8 @@
 
 #include "combat/EnemyController.h"
 #include "combat/EnemyManager.h"
+#include "framework/GamePause.h"
+#include "framework/PlayerSettings.h"
 #include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "framework/TapInput.h"
@@ -24,6 +26,8 @@
 #include "world/ParticleManager.h"
 #include "world/SoundManager.h"
 
+using StandardAssets::GamePause;
+using StandardAssets::PlayerSettings;
 using StandardAssets::SA;
 using StandardAssets::TapInput;
 
@@ -64,7 +68,8 @@ void PlayerController::OnStart() {
 void PlayerController::OnUpdate() {
   if (isDead) return;
   Move();
-  if (SA::IsGame() && !isDead) HandleInputs();
+  // A paused level takes no strikes: the presses belong to the pause panel.
+  if (SA::IsGame() && !isDead && !GamePause::IsPaused()) HandleInputs();
 }
 
 bool PlayerController::OnMessage(std::string_view operation) {
@@ -95,6 +100,9 @@ void PlayerController::HandleInputs() {
   if (isMoving) return;
   if (autoHit) InputDown();
   if (TapInput::WentDown()) InputDown();
+  // Hold-to-strike: a held pointer asks for the next strike on every frame; the cool-down
+  // drops the requests that come too early.
+  if (PlayerSettings::Current().holdToStrike && fl::Input::PointerHeld()) InputDown();
   if (fl::Input::PointerWentUp()) InputUp();
 }
 

@@ -1,7 +1,8 @@
 #include "framework/FocusPause.h"
 
+#include "framework/GamePause.h"
+#include "framework/PanelManager.h"
 #include "framework/PlayerSettings.h"
-#include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
@@ -37,11 +38,10 @@ void FocusPause::Follow(bool focused) {
     return;
   }
   if (mine_) return;
-  fl::Clock& clock = fl::Clock::Current();
-  savedTimeScale_ = clock.TimeScale();
-  clock.SetTimeScale(0.0f);
   mine_ = true;
   paused_ = true;
+  GamePause::Hold(GamePause::Holder::focus);
+  if (PanelManager::manager) PanelManager::manager->PausePanel();
   PlayerSettings::Apply();
 }
 
@@ -49,7 +49,7 @@ void FocusPause::Resume() {
   if (!mine_) return;
   mine_ = false;
   paused_ = false;
-  if (fl::Engine::HasCurrent()) fl::Clock::Current().SetTimeScale(savedTimeScale_);
+  GamePause::Release(GamePause::Holder::focus);
   PlayerSettings::Apply();
 }
 

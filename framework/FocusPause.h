@@ -1,6 +1,7 @@
 #pragma once
-// Pauses the game while its window is not in focus: the game clock stops and the sound is
-// muted; both come back when the window has focus again.
+// Pauses the game while its window is not in focus (or hidden), following the backend's focus
+// signal: the game clock stops and the sound is muted. During a level the pause panel opens
+// and stays when focus returns; elsewhere the game goes on by itself.
 #include "platform/core/Component.h"
 
 namespace StandardAssets {
@@ -26,8 +27,6 @@ class FocusPause : public fl::Component {
 
   static bool paused_;
   static FocusPause* instance_;
-  // The game clock's time scale from before the pause.
-  float savedTimeScale_ = 1.0f;
   bool mine_ = false;
 };
 

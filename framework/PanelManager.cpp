@@ -2,8 +2,12 @@
 
 #include <string>
 
+#include "framework/GamePause.h"
 #include "framework/PanelTypeHolder.h"
 #include "framework/SA.h"
+#include "framework/TapInput.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
@@ -16,6 +20,59 @@ void PanelManager::OnCreate() { manager = this; }
 
 void PanelManager::OnDestroy() {
   if (manager == this) manager = nullptr;
+  GamePause::Release(GamePause::Holder::panel);
+}
+
+void PanelManager::OnUpdate() { HandleKeys(); }
+
+bool PanelManager::IsShown(PanelType panelType) const {
+  for (const PanelTypeHolder* holder : allPanels)
+    if (holder->panelType == panelType) return holder->Owner().ActiveSelf();
+  return false;
+}
+
+void PanelManager::HandleKeys() {
+  if (fl::Input::KeyWentDown(fl::Key::Escape)) {
+    if (IsShown(PanelType::pause))
+      ResumeGame();
+    else if (IsShown(PanelType::game))
+      PausePanel();
+    else if (IsShown(PanelType::quit) || IsShown(PanelType::settings) || IsShown(PanelType::dev))
+      MenuPanel();
+    else if (IsShown(PanelType::menu))
+      QuitPanel();
+    return;
+  }
+  if (!TapInput::KeyWentDown()) return;
+  if (IsShown(PanelType::menu))
+    StartGame();
+  else if (IsShown(PanelType::win))
+    NextScene();
+  else if (IsShown(PanelType::lose))
+    ReloadScene();
+}
+
+void PanelManager::PausePanel() {
+  if (!SA::IsGame() || !IsShown(PanelType::game)) return;
+  Activate(PanelType::game, false);
+  Activate(PanelType::pause, true);
+  GamePause::Hold(GamePause::Holder::panel);
+}
+
+void PanelManager::ResumeGame() {
+  if (!IsShown(PanelType::pause)) return;
+  Activate(PanelType::pause, false);
+  Activate(PanelType::game, true);
+  GamePause::Release(GamePause::Holder::panel);
+}
+
+void PanelManager::QuitPanel() {
+  DisableAll();
+  Activate(PanelType::quit, true);
+}
+
+void PanelManager::QuitGame() {
+  if (fl::Engine::HasCurrent()) fl::Engine::Current().Quit();
 }
 
 void PanelManager::OnStart() {
@@ -38,6 +95,7 @@ void PanelManager::Activate(PanelType panelType, bool activate) {
 
 void PanelManager::DisableAll() {
   for (PanelTypeHolder* holder : allPanels) holder->Owner().SetActive(false);
+  GamePause::Release(GamePause::Holder::panel);
 }
 
 void PanelManager::MenuPanel() {
@@ -53,12 +111,14 @@ void PanelManager::GamePanel() {
 }
 
 void PanelManager::WinPanel() {
+  ResumeGame();
   Activate(PanelType::game, false);
   Activate(PanelType::level, false);
   Activate(PanelType::win, true);
 }
 
 void PanelManager::LosePanel() {
+  ResumeGame();
   Activate(PanelType::game, false);
   Activate(PanelType::level, false);
   Activate(PanelType::lose, true);

@@ -26,13 +26,28 @@ class PanelManager : public fl::Component {
   void LosePanel();
   void SettingsPanel();
   void DevPanel();
+  // During a level: the pause panel over the fight, which stands still until ResumeGame.
+  // Elsewhere nothing happens.
+  void PausePanel();
+  void ResumeGame();
+  // Over the menu: asks whether to quit; MenuPanel answers no, QuitGame yes.
+  void QuitPanel();
+  void QuitGame();
   // Button actions.
   void StartGame();
   void NextScene();
   void ReloadScene();
 
+  // Whether the first panel of this kind is shown.
+  bool IsShown(PanelType panelType) const;
+  // The keys: Escape (or Back) opens the pause panel during a level and closes it again, asks
+  // whether to quit on the menu and goes back from the other panels; Enter (and Space in a
+  // release build) presses the panel's main button on the menu, win and lose panels.
+  void HandleKeys();
+
   void OnCreate() override;
   void OnStart() override;
+  void OnUpdate() override;
   void OnDestroy() override;
 };
 

@@ -14,11 +14,13 @@ enum class PanelType {
   coins = 5,
   settings = 6,
   dev = 7,
+  pause = 8,  // over a level: resume and the player's settings
+  quit = 9,   // over the menu: asks whether to quit
 };
 
 // Names of the panel kinds, indexed by value.
-inline constexpr std::array<std::string_view, 8> kPanelTypeNames{"menu",  "game",  "win",      "lose",
-                                                                 "level", "coins", "settings", "dev"};
+inline constexpr std::array<std::string_view, 10> kPanelTypeNames{
+    "menu", "game", "win", "lose", "level", "coins", "settings", "dev", "pause", "quit"};
 
 // The name of a panel kind; "" for a value outside the enumeration.
 inline std::string_view PanelTypeName(PanelType type) {

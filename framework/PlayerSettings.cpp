@@ -55,6 +55,7 @@ std::string PlayerSettings::ToJson(const Values& values) {
   j["musicVolume"] = values.musicVolume;
   j["haptics"] = values.haptics;
   j["screenEffects"] = std::string(NameOf(values.screenEffects));
+  j["holdToStrike"] = values.holdToStrike;
   return j.dump(2) + "\n";
 }
 
@@ -70,7 +71,8 @@ std::optional<PlayerSettings::Values> PlayerSettings::FromJson(std::string_view 
              ReadBool(j, "sound", sound, own) &&
              ReadVolume(j, "effectsVolume", values.effectsVolume, effectsFound, own) &&
              ReadVolume(j, "musicVolume", values.musicVolume, musicFound, own) &&
-             ReadBool(j, "haptics", values.haptics, own)) {
+             ReadBool(j, "haptics", values.haptics, own) &&
+             ReadBool(j, "holdToStrike", values.holdToStrike, own)) {
     // The old on/off switch stands for a volume that the file does not give.
     if (!sound) {
       if (!effectsFound) values.effectsVolume = 0;
@@ -142,6 +144,12 @@ void PlayerSettings::SetMusicVolume(int percent) {
 void PlayerSettings::SetHaptics(bool on) {
   Values v = g_values;
   v.haptics = on;
+  Set(v);
+}
+
+void PlayerSettings::SetHoldToStrike(bool on) {
+  Values v = g_values;
+  v.holdToStrike = on;
   Set(v);
 }
 

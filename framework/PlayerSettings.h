@@ -25,6 +25,9 @@ class PlayerSettings {
     int musicVolume = kMaxVolume;
     bool haptics = true;
     ScreenEffects screenEffects = ScreenEffects::full;
+    // Against tap fatigue: while the pointer is held during a level, the fighter strikes as
+    // often as its cool-down lets it.
+    bool holdToStrike = false;
     bool operator==(const Values&) const = default;
   };
 
@@ -46,6 +49,7 @@ class PlayerSettings {
   static void SetMusicVolume(int percent);
   static void SetHaptics(bool on);
   static void SetScreenEffects(ScreenEffects effects);
+  static void SetHoldToStrike(bool on);
   // Gives the mixer's effects and music groups their volumes, and mutes it while the game is
   // paused for lost focus.
   static void Apply();

@@ -28,6 +28,9 @@ void SettingToggle::Next() {
     case Setting::haptics:
       PlayerSettings::SetHaptics(!v.haptics);
       break;
+    case Setting::holdToStrike:
+      PlayerSettings::SetHoldToStrike(!v.holdToStrike);
+      break;
     case Setting::screenEffects: {
       using E = PlayerSettings::ScreenEffects;
       const E next = v.screenEffects == E::full      ? E::reduced
@@ -49,6 +52,8 @@ std::string SettingToggle::ValueText() const {
       return std::to_string(v.musicVolume) + "%";
     case Setting::haptics:
       return v.haptics ? "ON" : "OFF";
+    case Setting::holdToStrike:
+      return v.holdToStrike ? "ON" : "OFF";
     case Setting::screenEffects:
       switch (v.screenEffects) {
         case PlayerSettings::ScreenEffects::full:
@@ -74,6 +79,9 @@ void SettingToggle::Refresh() {
       break;
     case Setting::haptics:
       on = v.haptics ? 1.0f : 0.0f;
+      break;
+    case Setting::holdToStrike:
+      on = v.holdToStrike ? 1.0f : 0.0f;
       break;
     case Setting::screenEffects:
       on = PlayerSettings::ShakeFactor();

@@ -18,9 +18,9 @@ namespace StandardAssets {
 
 class SettingToggle : public fl::Component {
  public:
-  enum class Setting { effectsVolume = 0, musicVolume = 1, haptics = 2, screenEffects = 3 };
-  static constexpr std::array<std::string_view, 4> kSettingNames{"effectsVolume", "musicVolume", "haptics",
-                                                                 "screenEffects"};
+  enum class Setting { effectsVolume = 0, musicVolume = 1, haptics = 2, screenEffects = 3, holdToStrike = 4 };
+  static constexpr std::array<std::string_view, 5> kSettingNames{"effectsVolume", "musicVolume", "haptics",
+                                                                 "screenEffects", "holdToStrike"};
   // A volume control steps down by this many percent, from 0 back to 100.
   static constexpr int kVolumeStep = 25;
   static std::optional<Setting> SettingFromName(std::string_view name);

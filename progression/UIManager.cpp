@@ -9,6 +9,7 @@
 #include "combat/EnemyController.h"
 #include "combat/EnemyManager.h"
 #include "combat/PlayerController.h"
+#include "framework/GamePause.h"
 #include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "framework/TapInput.h"
@@ -211,7 +212,7 @@ void UIManager::HandleTutorial() {
   if (!SA::IsGame() || !SA::SaveData) return;
   StandardAssets::SaveData& save = *SA::SaveData;
   if (save.tapTutCompleted && save.upgradeTutCompleted) return;
-  if (!save.tapTutCompleted && TapInput::WentDown()) {
+  if (!save.tapTutCompleted && TapInput::WentDown() && !StandardAssets::GamePause::IsPaused()) {
     ++tutTouchCount;
     if (tutTouchCount == 5) {
       Show(tapToPunch, false);

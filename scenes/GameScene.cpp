@@ -53,6 +53,7 @@
 #include "world/LevelSpawnManager.h"
 #include "world/PanelSafeArea.h"
 #include "world/TextScript.h"
+#include "world/WideLayout.h"
 
 using namespace StandardAssets;
 
@@ -66,10 +67,28 @@ constexpr const char* kCoinTemplate = "Coin";
 // The sort order of the coin layer's canvas: above the panels, below the fade.
 constexpr int kCoinSortOrder = 500;
 
+WideLayout::Placement PlacementOf(const fl::ContentReader& rect) {
+  WideLayout::Placement p;
+  p.anchorMin = rect.Vec2("anchorMin", fl::Vec2(0.0f));
+  p.anchorMax = rect.Vec2("anchorMax", fl::Vec2(1.0f));
+  p.offsetMin = rect.Vec2("offsetMin", fl::Vec2(0.0f));
+  p.offsetMax = rect.Vec2("offsetMax", fl::Vec2(0.0f));
+  return p;
+}
+
 void PlaceRect(fl::SceneObject& object, const fl::ContentReader& rect) {
   auto& r = object.AddComponent<fl::UiRect>();
-  r.SetAnchors(rect.Vec2("anchorMin", fl::Vec2(0.0f)), rect.Vec2("anchorMax", fl::Vec2(1.0f)));
-  r.SetOffsets(rect.Vec2("offsetMin", fl::Vec2(0.0f)), rect.Vec2("offsetMax", fl::Vec2(0.0f)));
+  const WideLayout::Placement p = PlacementOf(rect);
+  r.SetAnchors(p.anchorMin, p.anchorMax);
+  r.SetOffsets(p.offsetMin, p.offsetMax);
+}
+
+// "wideRect": where the element goes on screens wider than a phone's.
+void PlaceWide(fl::SceneObject& object, const fl::ContentReader& e) {
+  if (!e.Has("wideRect")) return;
+  auto& layout = object.AddComponent<WideLayout>();
+  layout.tall = PlacementOf(e.Child("rect"));
+  layout.wide = PlacementOf(e.Child("wideRect"));
 }
 
 void Fail(const fl::ContentReader& file, const std::string& field, const std::string& message) {
@@ -86,8 +105,14 @@ TextType StyleOf(const fl::ContentReader& e, TextType fallback) {
   return fallback;
 }
 
-// Every interface text takes its look from a shared style; its size is the design size.
-void Style(fl::Text& text, TextType style) { text.Owner().AddComponent<TextScript>(text.FontSize(), style); }
+// Every interface text takes its look from a shared style; its size is the design size, from
+// which it shrinks until it fits its box (long levels and sums, narrow or wide screens).
+void Style(fl::Text& text, TextType style) {
+  const int size = text.FontSize();
+  text.SetBestFit(true);
+  text.SetBestFitSizes(std::max(1, size / 3), size);
+  text.Owner().AddComponent<TextScript>(size, style).shrinkToFit = true;
+}
 
 fl::Text& AddText(fl::SceneObject& object, const fl::ContentReader& e, std::string string,
                   TextType fallbackStyle = TextType::t3) {
@@ -133,6 +158,10 @@ std::function<void()> ActionFor(const std::string& name, DevPanel* dev) {
       {"MenuPanel", [] { PanelManager::manager->MenuPanel(); }},
       {"SettingsPanel", [] { PanelManager::manager->SettingsPanel(); }},
       {"DevPanel", [] { PanelManager::manager->DevPanel(); }},
+      {"PausePanel", [] { PanelManager::manager->PausePanel(); }},
+      {"ResumeGame", [] { PanelManager::manager->ResumeGame(); }},
+      {"QuitPanel", [] { PanelManager::manager->QuitPanel(); }},
+      {"QuitGame", [] { PanelManager::manager->QuitGame(); }},
   };
   if (auto it = kPanelActions.find(name); it != kPanelActions.end()) return it->second;
   if (dev && name == "DevSet") return [dev] { dev->Call(); };
@@ -176,6 +205,7 @@ const std::vector<std::string> kProgressionKinds{"bar", "group", "upgrade", "boo
 bool PanelBuilder::BuildElement(fl::SceneObject& panel, const fl::ContentReader& e, DevPanel* dev) {
   fl::SceneObject& object = scene_.CreateObject(e.String("name", "Element"), &panel.GetTransform());
   PlaceRect(object, e.Child("rect"));
+  PlaceWide(object, e);
   if (e.Bool("developmentOnly")) object.AddComponent<DisableOnRelease>();
   const std::string kind = e.String("kind", "image");
   if (std::find(kProgressionKinds.begin(), kProgressionKinds.end(), kind) != kProgressionKinds.end()) {
@@ -214,7 +244,8 @@ bool PanelBuilder::BuildElement(fl::SceneObject& panel, const fl::ContentReader&
     const auto setting = SettingToggle::SettingFromName(settingName);
     if (!setting) {
       Fail(file_, e.Path() + ".setting",
-           "expected sound, haptics or screenEffects, found \"" + settingName + "\"");
+           "expected effectsVolume, musicVolume, haptics, screenEffects or holdToStrike, found \"" +
+               settingName + "\"");
       return false;
     }
     auto& toggle = object.AddComponent<SettingToggle>();

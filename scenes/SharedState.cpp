@@ -1,6 +1,7 @@
 #include "scenes/SharedState.h"
 
 #include "framework/FadeScript.h"
+#include "framework/GamePause.h"
 #include "framework/LoadFillBar.h"
 #include "framework/LoadScript.h"
 #include "framework/PanelManager.h"
@@ -29,6 +30,7 @@ void ResetSharedGameState() {
   EventScript::debug_ = true;
   GameManager::instance = nullptr;
   GameManager::canPlayHaptic = false;
+  GamePause::Reset();
 }
 
 }  // namespace fl

@@ -1,5 +1,6 @@
 #include "world/TextScript.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -76,7 +77,16 @@ void TextScript::Init() {
   if (textType != TextType::b1) SetEffect(*style);
 }
 
-void TextScript::SetRealFontSize() { text->SetFontSize(realFontSize); }
+void TextScript::SetRealFontSize() { SetSize(realFontSize); }
+
+void TextScript::SetSize(int size) {
+  text->SetFontSize(size);
+  // A text that shrinks to fit its box takes this size at most, and a third of it at least.
+  if (shrinkToFit) {
+    text->SetBestFit(true);
+    text->SetBestFitSizes(std::max(1, size / 3), size);
+  }
+}
 
 const TextScript::Style* TextScript::GetTextType() const {
   if (!SA::TextSettingsData || textType == TextType::none) return nullptr;
@@ -87,7 +97,7 @@ void TextScript::SetFont(fl::Font& font) { text->SetFont(&font); }
 
 void TextScript::CalculateFontSize(float fontScaleSize) {
   // Truncated towards zero: 1.25 on 18 gives 22.
-  text->SetFontSize(static_cast<int>(fontScaleSize * static_cast<float>(realFontSize)));
+  SetSize(static_cast<int>(fontScaleSize * static_cast<float>(realFontSize)));
 }
 
 void TextScript::SetEffect(const Style& style) {

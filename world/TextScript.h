@@ -28,6 +28,8 @@ class TextScript : public fl::Component {
   // The text's design size before any scaling.
   int realFontSize = 18;
   StandardAssets::TextType textType = StandardAssets::TextType::none;
+  // The text shrinks from its styled size (down to a third of it) until it fits its box.
+  bool shrinkToFit = false;
 
   // Styles the text; runs on creation and every time the component is enabled.
   void Init();
@@ -43,6 +45,8 @@ class TextScript : public fl::Component {
   using Style = StandardAssets::TextSettingsData::TextSettings;
 
   void SetRealFontSize();
+  // Gives the text its size, the largest of its best fit when it shrinks to fit.
+  void SetSize(int size);
   // The record of textType in the framework's style asset; nullptr when there is none.
   const Style* GetTextType() const;
   void SetFont(fl::Font& font);

@@ -60,8 +60,15 @@ void Engine::RunFrame() {
   clock_.Advance(backend_.BeginFrame());
   // 2. Take this frame's input.
   input_.ClearEdges();
+  const bool wasFocused = input_.focused;
+  const Vec2 pointerWas = input_.pointerPosition;
+  const ScreenInfo screenWas = screen_;
   backend_.PollInput(input_);
   screen_ = backend_.Screen();
+  if (redrawFrames_ > 0) --redrawFrames_;
+  if (input_.pointerDown || input_.pointerUp || !input_.keysDown.empty() || !input_.text.empty() ||
+      input_.focused != wasFocused || input_.pointerPosition != pointerWas || !(screen_ == screenWas))
+    RequestRedraw();
   // 3. Switch scene if a load completed.
   SwitchSceneIfReady();
   // 4. Start newly enabled components.
@@ -79,6 +86,7 @@ void Engine::RunFrame() {
   RunRemovals();
   // 9. Draw, then wait for the next frame.
   backend_.Draw(*this);
+  pacing_.waitForInput = !DrawWanted();
   backend_.EndFrame(pacing_);
 }
 

@@ -65,6 +65,10 @@ class Engine {
   const ScreenInfo& GetScreen() const { return screen_; }
   Backend& GetBackend() { return backend_; }
   FramePacing& Pacing() { return pacing_; }
+  // Asks for the next frames to be drawn also while the pacing is idle.
+  void RequestRedraw() { redrawFrames_ = kRedrawFrames; }
+  // Whether this frame is to be drawn: always, except while idle with nothing changed.
+  bool DrawWanted() const { return !pacing_.idle || redrawFrames_ > 0; }
 
   // While a batch is open, new objects and components wait with their hooks until it closes,
   // so that a copy or a scene exists whole before its first OnCreate.
@@ -104,6 +108,10 @@ class Engine {
   ScreenInfo screen_;
   FramePacing pacing_;
   bool quit_ = false;
+  // While idle, a change (input, a new screen size, RequestRedraw) is drawn for this many
+  // frames, so that what it set moving (a button's press animation) settles on screen.
+  static constexpr int kRedrawFrames = 30;
+  int redrawFrames_ = 0;
   bool failed_ = false;
 
   struct SceneEntry {

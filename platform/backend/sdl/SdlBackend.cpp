@@ -50,6 +50,7 @@ Key KeyFromSdl(SDL_Keycode code) {
     case SDLK_RETURN2:
     case SDLK_KP_ENTER:
       return Key::Enter;
+    case SDLK_AC_BACK:  // a phone's Back button
     case SDLK_ESCAPE:
       return Key::Escape;
     case SDLK_BACKSPACE:
@@ -292,7 +293,7 @@ void SdlBackend::PollInput(InputFrame& frame) {
   while (SDL_PollEvent(&event)) HandleEvent(event, frame);
   frame.pointerHeld = held_;
   frame.pointerPosition = position_;
-  frame.focused = focused_;
+  frame.focused = focused_ && !hidden_;
 }
 
 void SdlBackend::HandleEvent(const SDL_Event& event, InputFrame& frame) {
@@ -313,6 +314,16 @@ void SdlBackend::HandleEvent(const SDL_Event& event, InputFrame& frame) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
           RefreshScreen();
+          break;
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+          hidden_ = true;
+          if (held_) PointerUp(position_, frame);
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_EXPOSED:
+          hidden_ = false;
           break;
         default:
           break;
@@ -371,6 +382,11 @@ void SdlBackend::HandleEvent(const SDL_Event& event, InputFrame& frame) {
 }
 
 void SdlBackend::Draw(Engine& engine) {
+  // While the game stands still a frame is drawn only when something changed, and a hidden
+  // window is not drawn at all; the frame a screenshot was asked of is always drawn.
+  const bool screenshotDue =
+      !screenshotPath_.empty() && !screenshotWritten_ && engine.GetClock().FrameCount() == screenshotFrame_;
+  if (!screenshotDue && (hidden_ || !engine.DrawWanted())) return;
   RefreshScreen();
   const Camera* camera = Camera::Main();
   Color background = camera ? camera->BackgroundColor() : kNoCameraColor;
@@ -512,6 +528,18 @@ void SdlBackend::ApplySwapInterval(bool verticalSync) {
 
 void SdlBackend::EndFrame(const FramePacing& pacing) {
   ApplySwapInterval(pacing.verticalSync);
+  // Nothing to draw: sleep until input arrives or a tenth of a second has passed, looking
+  // for input every 20 ms (SDL's own wait polls every millisecond on drivers that cannot
+  // block, which alone costs a few per cent of a core).
+  constexpr Uint32 kIdleWaitMs = 100, kIdleSliceMs = 20;
+  if ((pacing.waitForInput || hidden_) && pacing.targetFrameRate > 0) {
+    for (Uint32 waited = 0; waited < kIdleWaitMs; waited += kIdleSliceMs) {
+      SDL_PumpEvents();
+      if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) break;
+      SDL_Delay(kIdleSliceMs);
+    }
+    return;
+  }
   if (verticalSyncOn_ || pacing.targetFrameRate <= 0 || frameStart_ == 0) return;
   const double period = 1.0 / static_cast<double>(pacing.targetFrameRate);
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());

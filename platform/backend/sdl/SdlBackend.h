@@ -102,6 +102,8 @@ class SdlBackend : public Backend {
   bool held_ = false;
   Vec2 position_{0.0f};
   bool focused_ = true;
+  // The window is minimised or hidden: nothing is drawn, and the game hears of it as lost focus.
+  bool hidden_ = false;
 
   std::uint64_t frameStart_ = 0;  // performance counter at the current BeginFrame
   bool swapIntervalApplied_ = false;
