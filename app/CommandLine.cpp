@@ -134,6 +134,10 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
             return ScriptedPresses::ParsePress(text, &press, &error) ? std::string() : error;
           },
           ""));
+  app.add_option("--record-audio", cl.recordAudio,
+                 "Development: write the mixed sound of the run to this WAV file, and one JSON line per "
+                 "sound started to FILE.jsonl (headless or windowed)")
+      ->type_name("FILE.wav");
   std::string window;
   app.add_option("--window", window, "Window size in pixels (default 450x800)")
       ->type_name("WxH")
@@ -193,6 +197,7 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
     return usageError(
         "--balance plays until its levels are won, each rate from a fresh save in a temporary folder; it "
         "takes no --frames, --seconds, --demo or --data-dir");
+  if (cl.balance && !cl.recordAudio.empty()) return usageError("--balance takes no --record-audio");
   if (!window.empty()) cl.windowGiven = ParseWindowSize(window, &cl.windowWidth, &cl.windowHeight, nullptr);
   if (cl.headless && !cl.screenshot.empty())
     return usageError(
