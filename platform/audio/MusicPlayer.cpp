@@ -79,9 +79,9 @@ bool ReadTrack(const ContentReader& r, std::string_view field, MusicSong::Track&
     else if (c == '.')
       track.notes[i] = MusicSong::kRest;
     else {
-      *error = FieldError(t, "pattern",
-                          std::string("expected digits, '-' and '.', found '") + c + "' at step " +
-                              std::to_string(i + 1));
+      *error = FieldError(
+          t, "pattern",
+          std::string("expected digits, '-' and '.', found '") + c + "' at step " + std::to_string(i + 1));
       return false;
     }
   }
@@ -117,9 +117,9 @@ bool ReadDrums(const ContentReader& r, MusicSong& song, std::string* error) {
       if (c == 'x' || c == 'X')
         song.drums[i] |= static_cast<std::uint8_t>(bit | (c == 'X' ? MusicSong::kAccent : 0));
       else if (c != '.') {
-        *error = FieldError(d, name,
-                            std::string("expected 'x', 'X' and '.', found '") + c + "' at step " +
-                                std::to_string(i + 1));
+        *error = FieldError(
+            d, name,
+            std::string("expected 'x', 'X' and '.', found '") + c + "' at step " + std::to_string(i + 1));
         return false;
       }
     }
@@ -208,7 +208,8 @@ MusicPlayer::MusicPlayer(int sampleRate)
 
 void MusicPlayer::SetSongs(std::span<const MusicSong> songs) {
   songCount_ = static_cast<int>(std::min<std::size_t>(songs.size(), kMaxSongs));
-  for (int i = 0; i < songCount_; ++i) songs_[static_cast<std::size_t>(i)] = songs[static_cast<std::size_t>(i)];
+  for (int i = 0; i < songCount_; ++i)
+    songs_[static_cast<std::size_t>(i)] = songs[static_cast<std::size_t>(i)];
   decks_ = {};
   front_ = 0;
 }
@@ -260,7 +261,8 @@ float MusicPlayer::Noise() {
 
 float MusicPlayer::NoteFrequency(const MusicSong& song, const MusicSong::Track& track, int degree) const {
   const int octave = degree / 7;
-  const int midi = song.root + 12 * (track.octave + octave) + song.scale[static_cast<std::size_t>(degree % 7)];
+  const int midi =
+      song.root + 12 * (track.octave + octave) + song.scale[static_cast<std::size_t>(degree % 7)];
   return 440.0f * std::exp2(static_cast<float>(midi - 69) / 12.0f);
 }
 
@@ -317,28 +319,29 @@ float MusicPlayer::Render(Deck& d) {
   // Drums: a swept sine kick with a knock above it, a noise snare on a tone, a hiss hat.
   Drums& dr = d.drums;
   float drums = 0.0f;
-  if (dr.kickAge < 0.6f) {
+  // Each drum sounds until it has decayed 60 dB, so none is cut off audibly.
+  if (dr.kickAge < 0.9f) {
     const float t = dr.kickAge;
     const float f = 48.0f + 110.0f * std::exp(-t / 0.03f);
     dr.kickPhase += f * dt;
     if (dr.kickPhase >= 1.0f) dr.kickPhase -= 1.0f;
-    const float body = std::sin(kTwoPi * dr.kickPhase) * std::exp(-t / 0.22f);
+    const float body = std::sin(kTwoPi * dr.kickPhase) * std::exp(-t / 0.13f);
     const float knock = std::sin(2.0f * kTwoPi * dr.kickPhase) * 0.35f * std::exp(-t / 0.04f);
     drums += (body + knock) * dr.kickLevel * std::min(1.0f, t * 2000.0f + 0.05f);
     dr.kickAge += dt;
   }
-  if (dr.snareAge < 0.4f) {
+  if (dr.snareAge < 0.5f) {
     const float t = dr.snareAge;
     const float n = Noise();
     dr.snareFilter += 0.25f * (n - dr.snareFilter);
     dr.snarePhase += 196.0f * dt;
     if (dr.snarePhase >= 1.0f) dr.snarePhase -= 1.0f;
-    drums += (0.5f * (n - dr.snareFilter) * std::exp(-t / 0.1f) +
+    drums += (0.5f * (n - dr.snareFilter) * std::exp(-t / 0.072f) +
               0.35f * std::sin(kTwoPi * dr.snarePhase) * std::exp(-t / 0.045f)) *
              dr.snareLevel;
     dr.snareAge += dt;
   }
-  if (dr.hatAge < 0.5f) {
+  if (dr.hatAge < dr.hatDecay * 7.0f) {
     const float n = Noise();
     dr.hatFilter += 0.55f * (n - dr.hatFilter);
     drums += 0.22f * (n - dr.hatFilter) * std::exp(-dr.hatAge / dr.hatDecay) * dr.hatLevel;

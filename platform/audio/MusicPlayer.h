@@ -75,7 +75,8 @@ class MusicPlayer {
   // The song playing or fading in, or -1.
   int Current() const;
   std::string_view SongName(int song) const {
-    return song >= 0 && song < songCount_ ? songs_[static_cast<std::size_t>(song)].Name() : std::string_view{};
+    return song >= 0 && song < songCount_ ? songs_[static_cast<std::size_t>(song)].Name()
+                                          : std::string_view{};
   }
   // True while any song sounds (also one fading out).
   bool Playing() const { return decks_[0].song >= 0 || decks_[1].song >= 0; }

@@ -93,6 +93,7 @@ bool ReadThump(const ContentReader& r, int rate, Recipe::Thump& t, std::string* 
   t.bodyFreq = c.Positive("bodyFreq", 1200.0f, 0.2f * static_cast<float>(rate));
   t.bodyQ = c.Positive("bodyQ", 1.2f, 20.0f);
   t.bodyDecay = c.Positive("bodyDecay", 0.05f);
+  t.lowpass = c.NonNegative("lowpass", 0.0f, nyquist);
   if (c.Failed()) {
     *error = c.Message();
     return false;
@@ -189,6 +190,8 @@ void MakeThump(const Recipe::Thump& t, int rate, std::uint64_t seed, std::vector
   const float bodyDamp = 1.0f / t.bodyQ;
   const float bodyStep = std::exp(-dt / t.bodyDecay);
   float bodyLow = 0.0f, bodyBand = 0.0f, bodyEnv = 1.0f;
+  const float outCoef = t.lowpass > 0.0f ? 1.0f - std::exp(-kTwoPi * t.lowpass * dt) : 1.0f;
+  float outLow = 0.0f;
   const float drive = t.drive;
   const float driveNorm = drive > 0.0f ? 1.0f / std::tanh(drive) : 1.0f;
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -211,7 +214,8 @@ void MakeThump(const Recipe::Thump& t, int rate, std::uint64_t seed, std::vector
     noiseEnv *= noiseStep;
     clickEnv *= clickStep;
     bodyEnv *= bodyStep;
-    out[i] = s;
+    outLow += outCoef * (s - outLow);
+    out[i] = outLow;
   }
 }
 
