@@ -191,13 +191,13 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
   if (cl.tapRateGiven && !cl.autoplay && !cl.balance)
     return usageError("--tap-rate needs --autoplay or --balance");
   if (cl.balance && !cl.headless) return usageError("--balance plays headless: add --headless");
+  if (cl.balance && !cl.recordAudio.empty()) return usageError("--balance takes no --record-audio");
   if (cl.balance && (cl.fixedStep || !cl.presses.empty()))
     return usageError("--balance plays headless on its own; it takes no --fixed-step or --press");
   if (cl.balance && (cl.frames > 0 || cl.seconds > 0.0 || !cl.demo.empty() || !cl.dataDir.empty()))
     return usageError(
         "--balance plays until its levels are won, each rate from a fresh save in a temporary folder; it "
         "takes no --frames, --seconds, --demo or --data-dir");
-  if (cl.balance && !cl.recordAudio.empty()) return usageError("--balance takes no --record-audio");
   if (!window.empty()) cl.windowGiven = ParseWindowSize(window, &cl.windowWidth, &cl.windowHeight, nullptr);
   if (cl.headless && !cl.screenshot.empty())
     return usageError(

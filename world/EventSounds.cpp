@@ -42,7 +42,6 @@ float EventSounds::PitchOf(Event event, int step) const {
 }
 
 void EventSounds::PlayNow(Event event, int step) {
-  if (event == Event::win || event == Event::lose) levelEnded_ = true;
   const Entry& e = entries[static_cast<std::size_t>(event)];
   if (e.clip.Empty()) return;
   fl::AudioMixer::VoiceSettings s;
@@ -54,21 +53,22 @@ void EventSounds::PlayNow(Event event, int step) {
 }
 
 const std::string& EventSounds::MusicNow() const {
-  if (!SA::IsGame() && !levelEnded_) return menuMusic;
+  if (!levelStarted_) return menuMusic;
   return bossFight_ ? bossMusic : fightMusic;
 }
 
 // Announces a boss when it becomes the current enemy of a running level, and keeps the music
-// in step with the screen: the menu's, the level's, the boss's. Once the level has ended the
-// music stays until the scene goes.
+// in step with the screen: the menu's, the level's, the boss's. A scene plays one level; once
+// it has ended the music stays until the scene goes.
 void EventSounds::Follow() {
+  levelStarted_ = levelStarted_ || SA::IsGame();
   const EnemyController* enemy = EnemyManager::scr ? EnemyManager::scr->CurrentEnemy() : nullptr;
   const bool boss = SA::IsGame() && enemy && enemy->IsBoss() && !enemy->IsDead();
   if (boss && enemy != announcedBoss_) {
     announcedBoss_ = enemy;
     PlayNow(Event::bossEntrance, 0);
   }
-  if (!levelEnded_) bossFight_ = boss;
+  if (SA::IsGame()) bossFight_ = boss;
   if (const std::string& song = MusicNow(); song != requested_ || !started_) {
     requested_ = song;
     started_ = true;

@@ -63,7 +63,7 @@ class EventSounds : public fl::Component {
   void Follow();
 
   const EnemyController* announcedBoss_ = nullptr;
-  bool levelEnded_ = false;
+  bool levelStarted_ = false;
   bool bossFight_ = false;
   bool started_ = false;
   std::string requested_;
