@@ -134,6 +134,10 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
             return ScriptedPresses::ParsePress(text, &press, &error) ? std::string() : error;
           },
           ""));
+  app.add_option("--record-audio", cl.recordAudio,
+                 "Development: write the mixed sound of the run to this WAV file, and one JSON line per "
+                 "sound started to FILE.jsonl (headless or windowed)")
+      ->type_name("FILE.wav");
   std::string window;
   app.add_option("--window", window, "Window size in pixels (default 450x800)")
       ->type_name("WxH")
@@ -187,6 +191,7 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
   if (cl.tapRateGiven && !cl.autoplay && !cl.balance)
     return usageError("--tap-rate needs --autoplay or --balance");
   if (cl.balance && !cl.headless) return usageError("--balance plays headless: add --headless");
+  if (cl.balance && !cl.recordAudio.empty()) return usageError("--balance takes no --record-audio");
   if (cl.balance && (cl.fixedStep || !cl.presses.empty()))
     return usageError("--balance plays headless on its own; it takes no --fixed-step or --press");
   if (cl.balance && (cl.frames > 0 || cl.seconds > 0.0 || !cl.demo.empty() || !cl.dataDir.empty()))

@@ -30,6 +30,7 @@ struct CommandLine {
   bool development = false;  // --dev: a development build whatever the settings asset says
   bool fixedStep = false;    // every frame lasts exactly 1/60 s of game and real time, unpaced
   std::vector<ScriptedPresses::Press> presses;  // development: controls to press at given frames
+  std::string recordAudio;  // development: the mix as a WAV (and FILE.jsonl of sounds); empty: none
 
   static constexpr double kMaxTapRate = 30.0;  // a tap takes two frames at 60 fps
   static constexpr int kMinWindowSide = 100;

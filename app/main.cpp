@@ -19,6 +19,7 @@
 #include "devtools/ScriptedPresses.h"
 #include "framework/SettingsData.h"
 #include "platform/audio/Audio.h"
+#include "platform/audio/AudioRecording.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/sdl/SdlAudioOutput.h"
 #include "platform/backend/sdl/SdlBackend.h"
@@ -174,6 +175,10 @@ int main(int argc, char** argv) {
     windowed = w.get();
     backend = std::move(w);
   }
+  if (!cl.recordAudio.empty() && !fl::AudioRecording::Start(cl.recordAudio, &error)) {
+    std::fprintf(stderr, "Cannot record the sound: %s\n", error.c_str());
+    return 1;
+  }
   // Headless, sounds are recorded; the clips exist either way so the game plays the same.
   // The clips are made on worker threads; a lookup waits only for the clip it asks for.
   fl::Audio::StartSynthesisingClips();
@@ -246,6 +251,7 @@ int main(int argc, char** argv) {
       }
       engine.RunFrame();
       ++ran;
+      fl::AudioRecording::Pump(engine.GetClock().RealFrameTime());
       // The sound device opens once the first frame is on screen: finding one can take a
       // tenth of a second (longer on a machine without one), and the loading screen plays
       // nothing. Without a device a recorder stays in place and the game runs silent.
@@ -279,6 +285,7 @@ int main(int argc, char** argv) {
         fmt::format("The screenshot of frame {} was not written to {}", cl.screenshotFrame, cl.screenshot));
     exitCode = 1;
   }
+  fl::AudioRecording::Stop();
   // The audio device stops pulling from the mixer before anything else goes, and with the
   // haptics device before the window, so SDL shuts down with the backend.
   fl::Audio::Reset();

@@ -20,6 +20,7 @@
 #include "platform/ui/Text.h"
 #include "progression/GlobalSettings.h"
 #include "progression/UIManager.h"
+#include "world/EventSounds.h"
 #include "world/ParticleManager.h"
 #include "world/SoundManager.h"
 
@@ -253,6 +254,8 @@ void EnemyController::Hit() {
   ShakeCamera(false);
   MediumHaptic();
   player->TakeHit(power);
+  // A layer of its own over the strike's sound, so a hit taken does not sound like one landed.
+  EventSounds::Play(EventSounds::Event::hitTaken);
   const fl::Transform& t = GetTransform();
   const fl::Vec3 p = t.Position(), f = t.Forward(), u = t.Up(), r = t.Right();
   using PT = ParticleManager::ParticleType;

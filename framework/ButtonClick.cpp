@@ -5,6 +5,7 @@
 #include "framework/SA.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Transform.h"
+#include "world/EventSounds.h"
 
 namespace StandardAssets {
 
@@ -52,6 +53,7 @@ void ButtonClick::Fire() {
   for (const auto& action : actions)
     if (action) action();
   SA::PlayHaptic(SA::HapticTypes::LightImpact);
+  EventSounds::Play(EventSounds::Event::button);
 }
 
 void ButtonClick::OnPostUpdate() {

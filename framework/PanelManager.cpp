@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
+#include "world/EventSounds.h"
 
 namespace StandardAssets {
 
@@ -115,6 +116,7 @@ void PanelManager::WinPanel() {
   Activate(PanelType::game, false);
   Activate(PanelType::level, false);
   Activate(PanelType::win, true);
+  EventSounds::Play(EventSounds::Event::win);
 }
 
 void PanelManager::LosePanel() {
@@ -122,6 +124,7 @@ void PanelManager::LosePanel() {
   Activate(PanelType::game, false);
   Activate(PanelType::level, false);
   Activate(PanelType::lose, true);
+  EventSounds::Play(EventSounds::Event::lose);
 }
 
 void PanelManager::SettingsPanel() {

@@ -12,6 +12,7 @@
 #include "progression/UIManager.h"
 #include "telemetry/AdScript.h"
 #include "world/CustomPopUp.h"
+#include "world/EventSounds.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ void MultiplierButton::SetUnlimited(bool value) {
 
 void MultiplierButton::ActivateBoost() {
   isBoostActive = true;
+  EventSounds::Play(EventSounds::Event::boostStart);
   Show(activeBack, false);
   Show(deactiveBack, true);
   ShowTimer(curTimer);
@@ -119,6 +121,7 @@ void MultiplierButton::OnUpdate() {
     isBoostActive = false;
     activeTime = 0.0f;
     HideTimer(curTimer);
+    EventSounds::Play(EventSounds::Event::boostEnd);
   }
   if (isInCoolDown && StepTimer(reUseTimer, coolDownDuration, dt)) {
     isInCoolDown = false;

@@ -27,6 +27,7 @@
 #include "progression/UIMoveManager.h"
 #include "progression/UpgradeButton.h"
 #include "world/CustomPopUp.h"
+#include "world/EventSounds.h"
 
 using StandardAssets::SA;
 using StandardAssets::TapInput;
@@ -159,12 +160,16 @@ void UIManager::UpdateMoneyText() {
 void UIManager::DropMoney(float value) {
   const float share = value / 5.0f;
   auto event = std::make_shared<ArrivalEvent>();
-  event->AddListener([share] {
+  // Each coin of the reward sounds a step higher than the one before it.
+  auto arrived = std::make_shared<int>(0);
+  event->AddListener([share, arrived] {
+    EventSounds::Play(EventSounds::Event::coin, (*arrived)++);
     if (UIManager::scr) UIManager::scr->PopUpIcon(share);
   });
   UIMoveManager* layer = UIMoveManager::scr;
   if (!layer || !layer->Owner().ActiveInHierarchy() || !moneyIcon) {
     // No coins can fly: the whole reward is paid at once rather than lost.
+    EventSounds::Play(EventSounds::Event::coin);
     PopUpIcon(value);
     return;
   }

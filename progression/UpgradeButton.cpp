@@ -15,6 +15,7 @@
 #include "progression/GlobalSettings.h"
 #include "telemetry/AdScript.h"
 #include "telemetry/EventScript.h"
+#include "world/EventSounds.h"
 #include "world/ParticleManager.h"
 
 using StandardAssets::SA;
@@ -186,6 +187,7 @@ void UpgradeButton::PlusUpgradeLevel(UpgradeType type, bool withAd) {
   if (!field) return;
   // Wraps like the stored 32-bit count instead of overflowing.
   *field = static_cast<std::int32_t>(static_cast<std::uint32_t>(*field) + 1u);
+  EventSounds::Play(EventSounds::Event::upgrade);
   fl::FieldMap map;
   map.Add("level_number", static_cast<int>(static_cast<std::uint32_t>(SA::GetLevel()) + 1u));
   map.Add("upgrade_type", std::string(LowerName(type)));

@@ -1,5 +1,7 @@
 #include "scenes/WorldSetup.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "scenes/PropShape.h"
 #include "world/EnvironmentManager.h"
 #include "world/EnvironmentScript.h"
+#include "world/EventSounds.h"
 #include "world/ParticleManager.h"
 #include "world/SoundManager.h"
 
@@ -232,6 +235,93 @@ bool BuildSounds(fl::Scene& scene) {
   return true;
 }
 
+// The songs are handed to the mixer once per run; a file that cannot be read leaves the game
+// without music, logged.
+void LoadMusic() {
+  fl::AudioMixer& mixer = fl::Audio::Mixer();
+  if (mixer.SongCount() > 0) return;
+  std::string error;
+  const auto songs = fl::MusicPlayer::Load(&error);
+  if (!songs) {
+    fl::Log::Error("Music: " + error + "; the game plays without music");
+    return;
+  }
+  mixer.SetSongs(*songs);
+}
+
+// The event sounds, the music's songs and the mix. Bad entries are logged and play nothing;
+// the fight goes on without them.
+void BuildEventSounds(fl::Scene& scene) {
+  auto& layer = scene.CreateObject("Event Sounds").AddComponent<EventSounds>();
+  LoadMusic();
+  const auto json = LoadContent("SoundEffects");
+  if (!json) return;
+  const fl::ContentReader file("SoundEffects.json", *json);
+  fl::AudioMixer& mixer = fl::Audio::Mixer();
+  if (file.Has("mix")) {
+    const fl::ContentReader mix = file.Child("mix");
+    mixer.SetGroupGain(fl::AudioMixer::Group::effects, mix.Float("effects", 1.0f));
+    mixer.SetGroupGain(fl::AudioMixer::Group::music, mix.Float("music", 1.0f));
+    mixer.SetHeadroom(mix.Float("headroom", 1.0f));
+    if (mix.Has("duck")) {
+      const fl::ContentReader d = mix.Child("duck");
+      fl::AudioMixer::Duck duck;
+      duck.level = d.Float("level", duck.level);
+      duck.attack = d.Float("attack", duck.attack);
+      duck.release = d.Float("release", duck.release);
+      mixer.SetDuck(duck);
+    }
+  }
+  if (file.Has("music")) {
+    const fl::ContentReader m = file.Child("music");
+    layer.menuMusic = m.String("menu", layer.menuMusic);
+    layer.fightMusic = m.String("fight", layer.fightMusic);
+    layer.bossMusic = m.String("boss", layer.bossMusic);
+    layer.crossFade = m.Float("crossFade", layer.crossFade);
+  }
+  const std::vector<fl::ContentReader> events = file.Array("events");
+  for (std::size_t n = 0; n < events.size(); ++n) {
+    const fl::ContentReader& e = events[n];
+    const std::string name = e.RequireString("event");
+    const std::string clipName = e.RequireString("clip");
+    const float volume = e.Float("volume", 1.0f);
+    const bool ducks = e.Bool("ducksMusic");
+    if (!file.Ok()) break;
+    const auto event = EventSounds::EventFromName(name);
+    if (!event) {
+      Fail(file, e.Path() + ".event",
+           "expected button, coin, upgrade, boostStart, boostEnd, win, lose, bossEntrance or hitTaken, "
+           "found \"" +
+               name + "\"");
+      continue;
+    }
+    const fl::AudioClip* clip = fl::Audio::FindClip(clipName);
+    if (!clip) {
+      Fail(file, e.Path() + ".clip",
+           "expected the name of a clip of Sounds.json, found \"" + clipName + "\"");
+      continue;
+    }
+    EventSounds::Entry& entry = layer.entries[static_cast<std::size_t>(*event)];
+    entry.clip = *clip;
+    entry.volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 4.0f) : 1.0f;
+    entry.ducksMusic = ducks;
+    entry.pitchSteps.clear();
+    const nlohmann::json& item = json->at("events").at(n);
+    if (const auto it = item.find("pitchSteps"); it != item.end()) {
+      if (!it->is_array()) {
+        Fail(file, e.Path() + ".pitchSteps", "expected a list of semitones");
+        continue;
+      }
+      for (const nlohmann::json& step : *it)
+        if (step.is_number() && std::isfinite(step.get<double>()))
+          entry.pitchSteps.push_back(std::clamp(step.get<float>(), -48.0f, 48.0f));
+        else
+          Fail(file, e.Path() + ".pitchSteps", "expected semitones as numbers, found " + step.dump());
+    }
+  }
+  if (!file.Ok()) fl::Log::Error(file.Error());
+}
+
 bool BuildParticles(fl::Scene& scene) {
   const auto json = LoadContent("ParticleEffects");
   if (!json) return false;
@@ -291,4 +381,5 @@ void StopStartUp() {
 
 void BuildWorld(fl::Scene& scene) {
   if (!BuildEnvironment(scene) || !BuildSounds(scene) || !BuildParticles(scene)) StopStartUp();
+  BuildEventSounds(scene);
 }

@@ -41,7 +41,10 @@ void SoundManager::CreateAudioScource() {
   audioSource.clear();
   for (int i = 0; i < soundCounts; ++i) {
     fl::SceneObject& child = GetScene().CreateObject(fmt::format("Audio Source {}", i), &GetTransform());
-    audioSource.push_back(&child.AddComponent<fl::AudioSource>());
+    auto& source = child.AddComponent<fl::AudioSource>();
+    // Named for a recording of the run: the punch types come before the kicks.
+    source.SetKind(i < static_cast<int>(SoundType::kick1) ? "punch" : "kick");
+    audioSource.push_back(&source);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/AudioRecording.h"
 #include "platform/audio/SoundSynth.h"
 #include "platform/core/Log.h"
 
@@ -301,7 +302,17 @@ AudioMixer::VoiceId Audio::Play(const AudioClip& clip, const AudioMixer::VoiceSe
   if (clip.Empty()) return 0;
   const AudioMixer::VoiceId id = Mixer().Play(clip, settings);
   Output().SoundStarted(clip, settings.volume * settings.sourceVolume, settings.pitch, oneShot);
+  AudioRecording::SoundStarted(clip, settings);
   return id;
+}
+
+bool Audio::PlayMusic(std::string_view song, float fadeSeconds) {
+  AudioMixer& mixer = Mixer();
+  const std::string before = mixer.CurrentMusic();
+  const bool known = mixer.PlayMusic(song, fadeSeconds);
+  const std::string now = mixer.CurrentMusic();
+  if (now != before) AudioRecording::MusicChanged(now, fadeSeconds);
+  return known;
 }
 
 void Audio::StartSynthesisingClips(std::string_view resource) {

@@ -26,9 +26,12 @@ class Audio {
   // The current output when it is a recorder, else nullptr.
   static RecordingAudioOutput* Recorder();
 
-  // Starts a voice on the mixer and tells the output what started.
+  // Starts a voice on the mixer and tells the output (and a recording) what started.
   static AudioMixer::VoiceId Play(const AudioClip& clip, const AudioMixer::VoiceSettings& settings,
                                   bool oneShot);
+  // Cross-fades the music to the song of that name ("" for silence), telling a recording;
+  // asking for the song already playing changes nothing. False for an unknown name.
+  static bool PlayMusic(std::string_view song, float fadeSeconds);
 
   // Synthesises every clip described in content/<resource>.json at the mixer's rate (on a
   // few threads) and keeps them by name. On failure keeps what it had, logs and returns false.

@@ -34,6 +34,7 @@ void AudioSource::Play() {
   s.muted = mute_;
   s.loop = loop_;
   s.source = id_;
+  s.kind = kind_;
   main_ = Audio::Play(clip_, s, false);
 }
 
@@ -50,6 +51,7 @@ void AudioSource::PlayOneShot(const AudioClip& clip, float volumeScale) {
   s.pitch = pitch_;
   s.muted = mute_;
   s.source = id_;
+  s.kind = kind_;
   Audio::Play(clip, s, true);
 }
 

@@ -25,6 +25,8 @@ class AudioSource : public Component {
   // Applies to the next Play.
   void SetLoop(bool loop) { loop_ = loop; }
   const AudioClip& Clip() const { return clip_; }
+  // What the source's sounds are for, as a recording names them ("punch"); static text.
+  void SetKind(const char* kind) { kind_ = kind; }
   void SetClip(AudioClip clip) { clip_ = std::move(clip); }
 
   // Plays the source's clip from the start, replacing its previous play (one-shots go on).
@@ -51,6 +53,7 @@ class AudioSource : public Component {
   bool mute_ = false;
   bool loop_ = false;
   AudioClip clip_;
+  const char* kind_ = nullptr;
   AudioMixer::VoiceId main_ = 0;
 };
 

@@ -89,6 +89,11 @@ bool ReadThump(const ContentReader& r, int rate, Recipe::Thump& t, std::string* 
   t.clickDecay = c.Positive("clickDecay", 0.004f);
   t.attack = c.NonNegative("attack", 0.002f, 1.0f);
   t.drive = c.NonNegative("drive", 1.5f, 20.0f);
+  t.bodyLevel = c.NonNegative("bodyLevel", 0.0f);
+  t.bodyFreq = c.Positive("bodyFreq", 1200.0f, 0.2f * static_cast<float>(rate));
+  t.bodyQ = c.Positive("bodyQ", 1.2f, 20.0f);
+  t.bodyDecay = c.Positive("bodyDecay", 0.05f);
+  t.lowpass = c.NonNegative("lowpass", 0.0f, nyquist);
   if (c.Failed()) {
     *error = c.Message();
     return false;
@@ -180,6 +185,13 @@ void MakeThump(const Recipe::Thump& t, int rate, std::uint64_t seed, std::vector
   const float sweepStep = std::exp(-dt / t.sweep), toneStep = std::exp(-dt / t.toneDecay);
   const float noiseStep = std::exp(-dt / t.noiseDecay), clickStep = std::exp(-dt / t.clickDecay);
   float sweepEnv = 1.0f, toneEnv = 1.0f, noiseEnv = 1.0f, clickEnv = 1.0f;
+  // The body: noise through a state-variable band-pass at bodyFreq.
+  const float bodyF = 2.0f * std::sin(std::numbers::pi_v<float> * t.bodyFreq * dt);
+  const float bodyDamp = 1.0f / t.bodyQ;
+  const float bodyStep = std::exp(-dt / t.bodyDecay);
+  float bodyLow = 0.0f, bodyBand = 0.0f, bodyEnv = 1.0f;
+  const float outCoef = t.lowpass > 0.0f ? 1.0f - std::exp(-kTwoPi * t.lowpass * dt) : 1.0f;
+  float outLow = 0.0f;
   const float drive = t.drive;
   const float driveNorm = drive > 0.0f ? 1.0f / std::tanh(drive) : 1.0f;
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -187,7 +199,11 @@ void MakeThump(const Recipe::Thump& t, int rate, std::uint64_t seed, std::vector
     phase += kTwoPi * freq * dt;
     if (phase > kTwoPi) phase -= kTwoPi;
     filtered += lowpass * (noise.Next() - filtered);
-    float s = t.toneLevel * std::sin(phase) * toneEnv + t.noiseLevel * filtered * 2.0f * noiseEnv;
+    const float white = noise.Next();
+    bodyLow += bodyF * bodyBand;
+    bodyBand += bodyF * (white - bodyLow - bodyDamp * bodyBand);
+    float s = t.toneLevel * std::sin(phase) * toneEnv + t.noiseLevel * filtered * 2.0f * noiseEnv +
+              t.bodyLevel * bodyBand * bodyEnv;
     s *= Rise(static_cast<float>(i), attackSamples);
     s += t.clickLevel * std::sin(clickPhase) * clickEnv;
     clickPhase += kTwoPi * t.clickFreq * dt;
@@ -197,7 +213,9 @@ void MakeThump(const Recipe::Thump& t, int rate, std::uint64_t seed, std::vector
     toneEnv *= toneStep;
     noiseEnv *= noiseStep;
     clickEnv *= clickStep;
-    out[i] = s;
+    bodyEnv *= bodyStep;
+    outLow += outCoef * (s - outLow);
+    out[i] = outLow;
   }
 }
 

@@ -16,9 +16,11 @@ namespace fl {
 // A sounds file holds an optional "seed" and a "sounds" array; each entry has a "name", a
 // "kind" and a "duration" in seconds (at most kMaxDuration), plus:
 //  thump: a pitched-down sine sweep (freqStart → freqEnd over about `sweep` s, decaying
-//         with `toneDecay`), low-passed noise (noiseLevel, noiseDecay, noiseLowpass) and a
-//         short bright click (clickLevel, clickFreq, clickDecay), softly saturated by
-//         `drive` — punches and kicks;
+//         with `toneDecay`), low-passed noise (noiseLevel, noiseDecay, noiseLowpass), a
+//         body of band-passed noise (bodyLevel, bodyFreq, bodyQ, bodyDecay) that carries the
+//         hit on a small speaker, and a short bright click (clickLevel, clickFreq,
+//         clickDecay), softly saturated by `drive` and then low-passed at `lowpass` Hz (0:
+//         not) — punches and kicks;
 //  tones: "notes" [{freq, at, level, decay}] each made of "harmonics" [{ratio, level}]
 //         (default: a pure sine), with an optional pitch `bend` in semitones per second —
 //         coin, button, chimes and stingers.
@@ -35,6 +37,7 @@ class SoundSynth {
     struct Thump {
       float freqStart, freqEnd, sweep, toneLevel, toneDecay, noiseLevel, noiseDecay, noiseLowpass;
       float clickLevel, clickFreq, clickDecay, attack, drive;
+      float bodyLevel, bodyFreq, bodyQ, bodyDecay, lowpass;
     };
     struct Harmonic {
       float ratio, level;

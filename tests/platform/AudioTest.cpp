@@ -370,9 +370,17 @@ TEST(AudioSynth, ContentClipsAreAudibleFadedAndDeterministic) {
     const auto t = (*again)[i].Samples();
     EXPECT_TRUE(std::equal(s.begin(), s.end(), t.begin(), t.end())) << "same samples on every build";
   }
-  const std::set<std::string> expected{"punch", "punch1", "punch2", "punch3",  "punch4", "punch5", "kick1",
-                                       "kick2", "coin",   "button", "upgrade", "win",    "lose"};
+  const std::set<std::string> expected{"punch", "punch1",   "punch2",     "punch3",   "punch4",      "punch5",
+                                       "kick1", "kick2",    "coin",       "button",   "upgrade",     "win",
+                                       "lose",  "hitTaken", "boostStart", "boostEnd", "bossEntrance"};
   EXPECT_EQ(names, expected);
+  for (const AudioClip& c : *clips) {
+    // Every clip has faded out before it ends: its last 5 ms stay below -40 dBFS.
+    const auto s = c.Samples();
+    float tail = 0.0f;
+    for (std::size_t k = s.size() - 240; k < s.size(); ++k) tail = std::max(tail, std::fabs(s[k]));
+    EXPECT_LT(tail, 0.01f) << c.Name();
+  }
 
   auto find = [&](const std::string& name) {
     return *std::find_if(clips->begin(), clips->end(), [&](const AudioClip& c) { return c.Name() == name; });
@@ -388,6 +396,37 @@ TEST(AudioSynth, ContentClipsAreAudibleFadedAndDeterministic) {
   };
   EXPECT_LT(crossings(find("kick1").Samples()), crossings(p0));
   EXPECT_GT(find("kick2").Duration(), find("punch").Duration());
+
+  // What a small speaker plays: the RMS above 300 Hz (a two-pole high-pass) of a hit's first
+  // 100 ms. Every hit carries there, within 6 dB of its peak, and each kick is at least 2 dB
+  // above every punch.
+  const auto above300 = [](std::span<const float> s) {
+    const float a = std::exp(-2.0f * std::numbers::pi_v<float> * 300.0f / 48000.0f);
+    float x1 = 0.0f, y1 = 0.0f, y2 = 0.0f, z1 = 0.0f, peak = 0.0f;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < 4800; ++i) {
+      const float y = a * (y1 + s[i] - x1);  // two first-order high-passes in a row
+      const float z = a * (z1 + y - y2);
+      x1 = s[i];
+      y2 = y;
+      y1 = y;
+      z1 = z;
+      sum += static_cast<double>(z) * z;
+      peak = std::max(peak, std::fabs(s[i]));
+    }
+    return std::pair{20.0 * std::log10(std::sqrt(sum / 4800.0)), 20.0 * std::log10(peak)};
+  };
+  double loudestPunch = -200.0;
+  for (const char* name : {"punch", "punch1", "punch2", "punch3", "punch4", "punch5"}) {
+    const auto [rms, peak] = above300(find(name).Samples());
+    EXPECT_GT(rms, peak - 8.0) << name;
+    loudestPunch = std::max(loudestPunch, rms);
+  }
+  for (const char* name : {"kick1", "kick2"}) {
+    const auto [rms, peak] = above300(find(name).Samples());
+    EXPECT_GT(rms, peak - 8.0) << name;
+    EXPECT_GE(rms, loudestPunch + 2.0) << name;
+  }
 }
 
 TEST(AudioSynth, FacadeKeepsSynthesisedClipsByName) {
@@ -398,7 +437,7 @@ TEST(AudioSynth, FacadeKeepsSynthesisedClipsByName) {
   ASSERT_NE(coin, nullptr);
   EXPECT_EQ(coin->SampleRate(), 44100);
   EXPECT_EQ(Audio::FindClip("nothing"), nullptr);
-  EXPECT_EQ(Audio::ClipCount(), 13);
+  EXPECT_EQ(Audio::ClipCount(), 17);
   Audio::Reset();
   EXPECT_EQ(Audio::ClipCount(), 0);
 }
@@ -535,7 +574,7 @@ TEST(AudioBackgroundSynthesisTest, AClipAddedByHandReplacesTheOneBeingMade) {
   const AudioClip* win = fl::Audio::FindClip("win");
   ASSERT_NE(win, nullptr);
   EXPECT_EQ(win->SharedSamples(), mine.SharedSamples());
-  EXPECT_EQ(fl::Audio::ClipCount(), 13);
+  EXPECT_EQ(fl::Audio::ClipCount(), 17);
   fl::Audio::Reset();
 }
 

@@ -61,6 +61,7 @@ TEST_F(CommandLineTest, UsageErrorsStopWithAClearMessage) {
       {"--press 60", "FRAME:NAME"},
       {"--press '0:Start Button'", "FRAME:NAME"},
       {"--headless --balance --fixed-step", "--fixed-step"},
+      {"--headless --balance --record-audio x.wav", "--record-audio"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -76,8 +77,9 @@ TEST_F(CommandLineTest, UsageErrorsStopWithAClearMessage) {
 TEST_F(CommandLineTest, HelpListsEveryOption) {
   const ProgramRun run = RunProgram("", "--help");
   EXPECT_EQ(run.exitCode, 0);
-  for (const char* option : {"--headless", "--autoplay", "--frames", "--seconds", "--seed", "--data-dir",
-                             "--screenshot", "--screenshot-frame", "--window", "--fixed-step", "--press"})
+  for (const char* option :
+       {"--headless", "--autoplay", "--frames", "--seconds", "--seed", "--data-dir", "--screenshot",
+        "--screenshot-frame", "--window", "--fixed-step", "--press", "--record-audio"})
     EXPECT_NE(run.output.find(option), std::string::npos) << option;
 }
 
@@ -98,6 +100,23 @@ TEST_F(CommandLineTest, HeadlessRunsTheFramesAskedForAndLogsToTheDataFolder) {
     EXPECT_NE(ReadFile(folder_ / "fistline.log").find(c.logged), std::string::npos);
   }
   EXPECT_NE(ReadFile(folder_ / "fistline.log").find("Random seed 42"), std::string::npos);
+}
+
+// Two seconds headless make two seconds of 16-bit stereo at the mixer's rate, and the sounds
+// of the run (the menu's music at least) are listed beside it.
+TEST_F(CommandLineTest, RecordAudioWritesTheRunsSoundAndItsSounds) {
+  const std::string wav = (folder_ / "run.wav").string();
+  const ProgramRun run =
+      RunProgram("", "--headless --seconds 2 --seed 3 --record-audio '" + wav + "'" + DataDir());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(std::filesystem::file_size(wav), 44u + 4u * 2u * 48000u);
+  const std::string lines = ReadFile(wav + ".jsonl");
+  EXPECT_NE(lines.find(R"("kind":"music","clip":"menu")"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(R"("kind":"summary")"), std::string::npos) << lines;
+  const ProgramRun bad = RunProgram(
+      "", "--headless --frames 2 --record-audio '" + (folder_ / "no" / "run.wav").string() + "'" + DataDir());
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.output.find("run.wav"), std::string::npos) << bad.output;
 }
 
 TEST_F(CommandLineTest, AScriptedPressThatNeverHappensFailsTheRun) {
