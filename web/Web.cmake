@@ -109,8 +109,10 @@ target_link_options(fistline PRIVATE ${FL_WEB_LINK} -sENVIRONMENT=web -sMIN_WEBG
   -sMAX_WEBGL_VERSION=2 -lidbfs.js -sMODULARIZE=0 -sINVOKE_RUN=0
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content" "SHELL:--preload-file ${FISTLINE_FONT}@/fonts/ui.ttf"
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/platform/backend/web/WebLibrary.js")
+# The content package is made at link time: a changed content file links again.
+file(GLOB_RECURSE FL_WEB_CONTENT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)
 set_target_properties(fistline PROPERTIES SUFFIX ".js"
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/backend/web/WebLibrary.js")
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/backend/web/WebLibrary.js;${FL_WEB_CONTENT}")
 
 add_executable(fistline-node ${FL_WEB_APP_SRC})
 target_compile_options(fistline-node PRIVATE ${FL_WARNINGS})
@@ -120,10 +122,10 @@ target_link_options(fistline-node PRIVATE ${FL_WEB_LINK} -sENVIRONMENT=node -lno
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/platform/backend/web/WebLibrary.js"
   "SHELL:--pre-js ${FL_WEB_DIR}/node-pre.js")
 set_target_properties(fistline-node PROPERTIES SUFFIX ".js"
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/backend/web/WebLibrary.js;${FL_WEB_DIR}/node-pre.js")
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/backend/web/WebLibrary.js;${FL_WEB_DIR}/node-pre.js;${FL_WEB_CONTENT}")
 
 # --- the page, its manifest, service worker and icons ---
-set(FL_WEB_PAGE_FILES index.html manifest.webmanifest sw.js)
+set(FL_WEB_PAGE_FILES index.html manifest.webmanifest)
 set(FL_WEB_PAGE_OUT)
 foreach(f ${FL_WEB_PAGE_FILES})
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${f} COMMAND ${CMAKE_COMMAND} -E copy ${FL_WEB_DIR}/${f} ${CMAKE_BINARY_DIR}/${f}
@@ -132,9 +134,9 @@ foreach(f ${FL_WEB_PAGE_FILES})
 endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/icons/icon-192.png ${CMAKE_BINARY_DIR}/icons/icon-512.png
   COMMAND python3 ${FL_WEB_DIR}/make-icons ${CMAKE_BINARY_DIR}/icons DEPENDS ${FL_WEB_DIR}/make-icons)
-# The service worker's cache list names every file with a hash of its contents, so a new
-# build replaces the old cache.
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/precache.json
-  COMMAND python3 ${FL_WEB_DIR}/make-precache ${CMAKE_BINARY_DIR}
-  DEPENDS fistline ${FL_WEB_PAGE_OUT} ${CMAKE_BINARY_DIR}/icons/icon-192.png ${FL_WEB_DIR}/make-precache)
-add_custom_target(web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/precache.json)
+# The service worker, with the build's files and a version from their contents.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js
+  COMMAND python3 ${FL_WEB_DIR}/make-precache ${FL_WEB_DIR}/sw.js ${CMAKE_BINARY_DIR}
+  DEPENDS fistline ${FL_WEB_PAGE_OUT} ${CMAKE_BINARY_DIR}/icons/icon-192.png ${FL_WEB_DIR}/make-precache
+  ${FL_WEB_DIR}/sw.js)
+add_custom_target(web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)

@@ -35,9 +35,10 @@ const rows = [];
 const row = (name, value, unit, target, ok) => rows.push({ name, value, unit, target, ok });
 
 // Size: every file the service worker keeps, gzip-compressed as a static host would send it.
-const list = JSON.parse(fs.readFileSync(path.join(buildDir, 'precache.json'), 'utf8'));
+const files = ['index.html', 'manifest.webmanifest', 'fistline.js', 'fistline.wasm', 'fistline.data',
+  'icons/icon-192.png', 'icons/icon-512.png', 'sw.js'];
 let total = 0;
-for (const f of list.files.filter((f) => f !== './').concat(['sw.js', 'precache.json'])) {
+for (const f of files) {
   total += zlib.gzipSync(fs.readFileSync(path.join(buildDir, f)), { level: 9 }).length;
 }
 row('download, gzip-compressed', (total / 1e6).toFixed(2), 'MB', '<= 3', total <= 3e6);
