@@ -6,7 +6,8 @@
 namespace StandardAssets {
 
 bool WideLayout::IsWide(const fl::ScreenInfo& screen) {
-  return screen.height > 0 && static_cast<float>(screen.width) / static_cast<float>(screen.height) > kWideAspect;
+  return screen.height > 0 &&
+         static_cast<float>(screen.width) / static_cast<float>(screen.height) > kWideAspect;
 }
 
 void WideLayout::OnEnable() { Apply(); }

@@ -36,7 +36,8 @@ double MixRms(AudioMixer& mixer, double seconds) {
   std::vector<float> out(2 * static_cast<std::size_t>(frames));
   mixer.Mix(out.data(), frames);
   double sum = 0.0;
-  for (int f = 0; f < frames; ++f) sum += static_cast<double>(out[2 * static_cast<std::size_t>(f)]) * out[2 * static_cast<std::size_t>(f)];
+  for (int f = 0; f < frames; ++f)
+    sum += static_cast<double>(out[2 * static_cast<std::size_t>(f)]) * out[2 * static_cast<std::size_t>(f)];
   return 10.0 * std::log10(std::max(1e-20, sum / frames));
 }
 
@@ -64,7 +65,8 @@ class MusicBadSong : public ::testing::TestWithParam<BadSong> {};
 TEST_P(MusicBadSong, IsRefusedWithTheFieldNamed) {
   const std::string text = std::string(R"({"songs": [)") + GetParam().song + "]}";
   std::string error;
-  const auto songs = MusicPlayer::FromContent(ContentReader("Music.json", nlohmann::json::parse(text)), &error);
+  const auto songs =
+      MusicPlayer::FromContent(ContentReader("Music.json", nlohmann::json::parse(text)), &error);
   EXPECT_FALSE(songs.has_value());
   EXPECT_NE(error.find("Music.json"), std::string::npos) << error;
   EXPECT_NE(error.find(GetParam().mentions), std::string::npos) << error;
@@ -73,16 +75,20 @@ TEST_P(MusicBadSong, IsRefusedWithTheFieldNamed) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MusicBadSong,
     ::testing::Values(
-        BadSong{"UnknownKey", R"({"name": "a", "tempo": 100, "key": "H minor", "lead": {"pattern": "0"}})", "key"},
-        BadSong{"UnknownScale", R"({"name": "a", "tempo": 100, "key": "A blues", "lead": {"pattern": "0"}})", "key"},
+        BadSong{"UnknownKey", R"({"name": "a", "tempo": 100, "key": "H minor", "lead": {"pattern": "0"}})",
+                "key"},
+        BadSong{"UnknownScale", R"({"name": "a", "tempo": 100, "key": "A blues", "lead": {"pattern": "0"}})",
+                "key"},
         BadSong{"TempoTooFast", R"({"name": "a", "tempo": 900, "key": "A minor", "lead": {"pattern": "0"}})",
                 "tempo"},
         BadSong{"BadNote", R"({"name": "a", "tempo": 100, "key": "A minor", "bass": {"pattern": "0x"}})",
                 "bass.pattern"},
         BadSong{"BadDrum", R"({"name": "a", "tempo": 100, "key": "A minor", "drums": {"kick": "x-"}})",
                 "drums.kick"},
-        BadSong{"TooLong", R"({"name": "a", "tempo": 100, "key": "A minor", "lead": {"pattern": "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"}})",
-                "lead.pattern"},
+        BadSong{
+            "TooLong",
+            R"({"name": "a", "tempo": 100, "key": "A minor", "lead": {"pattern": "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"}})",
+            "lead.pattern"},
         BadSong{"NoPattern", R"({"name": "a", "tempo": 100, "key": "A minor"})", "no pattern"},
         BadSong{"NoName", R"({"tempo": 100, "key": "A minor", "lead": {"pattern": "0"}})", "name"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -175,7 +181,8 @@ TEST(AudioRecordingTest, WritesTheMixAndOneLinePerSoundStarted) {
   ASSERT_EQ(bytes.size(), 44u + 4u * (kRate / 2));
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
   const auto le32 = [&](std::size_t at) {
-    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<unsigned>(bytes[at + 3]) << 24);
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+           (static_cast<unsigned>(bytes[at + 3]) << 24);
   };
   EXPECT_EQ(le32(40), 4u * (kRate / 2)) << "the data size is completed";
   EXPECT_EQ(le32(24), static_cast<unsigned>(kRate));

@@ -66,7 +66,8 @@ TEST_P(SceneTextFit, EveryTextFitsItsBoxAtEveryLevelAndSum) {
   ASSERT_GT(texts.size(), 30u);
   // Every panel and part that a level can show, at once: the measure is per box.
   for (fl::Canvas* canvas : scene.FindComponents<fl::Canvas>())
-    for (fl::UiRect* rect : canvas->Owner().GetComponentsInChildren<fl::UiRect>(true)) rect->Owner().SetActive(true);
+    for (fl::UiRect* rect : canvas->Owner().GetComponentsInChildren<fl::UiRect>(true))
+      rect->Owner().SetActive(true);
 
   // Levels 1 to 1,000,000 as shown; the money counter's forms up to the largest short form.
   const std::vector<int> levels{0, 9, 99, 999, 9999, 99999, 999999};
@@ -74,7 +75,8 @@ TEST_P(SceneTextFit, EveryTextFitsItsBoxAtEveryLevelAndSum) {
   for (const int level : levels) {
     SA::SaveData->level = level;
     for (auto* caption : scene.FindComponents<StandardAssets::GetCurrentLevel>(true))
-      if (caption->text) caption->text->SetString(StandardAssets::GetCurrentLevel::Caption(caption->textType));
+      if (caption->text)
+        caption->text->SetString(StandardAssets::GetCurrentLevel::Caption(caption->textType));
     for (const float money : sums) {
       SA::SaveData->money = money;
       UIManager::scr->UpdateMoneyText();
@@ -84,14 +86,15 @@ TEST_P(SceneTextFit, EveryTextFitsItsBoxAtEveryLevelAndSum) {
         if (!rect || text->String().empty()) continue;
         const fl::Rect box = rect->CanvasRect();
         const fl::Vec2 laid = text->LayoutSize();
-        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " level " << level + 1 << " money "
-                                        << money << ": '" << text->String() << "' (" << text->Owner().Name()
-                                        << ") at size " << text->LayoutFontSize());
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " level " << level + 1
+                                        << " money " << money << ": '" << text->String() << "' ("
+                                        << text->Owner().Name() << ") at size " << text->LayoutFontSize());
         EXPECT_LE(laid.x, box.width + kSlack) << "wider than its box";
         EXPECT_LE(laid.y, box.height + kSlack) << "taller than its box";
         if (const fl::Transform* parent = text->Owner().GetTransform().Parent())
           if (const fl::UiRect* outer = parent->Owner().GetComponent<fl::UiRect>()) {
-            EXPECT_TRUE(Within(box, outer->CanvasRect())) << "its box leaves its parent " << parent->Owner().Name();
+            EXPECT_TRUE(Within(box, outer->CanvasRect()))
+                << "its box leaves its parent " << parent->Owner().Name();
           }
       }
     }

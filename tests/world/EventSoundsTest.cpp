@@ -89,9 +89,11 @@ TEST(SceneEventSounds, TheFiveCoinsOfARewardClimbInPitchStepByStep) {
   }
 
   // The next reward starts the ladder again from its foot.
-  ASSERT_TRUE(game.RunUntil([] { return EnemyManager::scr->CurrentEnemy() != nullptr &&
-                                        !EnemyManager::scr->CurrentEnemy()->IsDead(); },
-                            600));
+  ASSERT_TRUE(game.RunUntil(
+      [] {
+        return EnemyManager::scr->CurrentEnemy() != nullptr && !EnemyManager::scr->CurrentEnemy()->IsDead();
+      },
+      600));
   fl::Audio::Recorder()->Clear();
   EnemyManager::scr->CurrentEnemy()->TakeHit(1e9f);
   ASSERT_TRUE(game.RunUntil([] { return !PlayedOf("coin").empty(); }, 180));
