@@ -53,12 +53,14 @@ std::string JsonText::Shorten(std::string_view text) {
 std::string JsonText::Quote(const nlohmann::json& value) {
   if (value.is_string()) {
     const auto& s = value.get_ref<const std::string&>();
-    if (s.size() > kQuoteLimit) return "a string of " + std::to_string(s.size()) + " bytes starting \"" +
-                                       Shorten(s).substr(0, kQuoteLimit) + "\"";
+    if (s.size() > kQuoteLimit)
+      return "a string of " + std::to_string(s.size()) + " bytes starting \"" +
+             Shorten(s).substr(0, kQuoteLimit) + "\"";
     return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
   if (value.is_array() && value.size() > 8) return "an array of " + std::to_string(value.size()) + " values";
-  if (value.is_object() && value.size() > 8) return "an object of " + std::to_string(value.size()) + " fields";
+  if (value.is_object() && value.size() > 8)
+    return "an object of " + std::to_string(value.size()) + " fields";
   return Shorten(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 

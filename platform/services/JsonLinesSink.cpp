@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/content/Storage.h"
@@ -131,9 +132,14 @@ void JsonLinesSink::Append(const nlohmann::ordered_json& line) {
     ok = AppendLine(file, line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n",
                     &error);
   }
+  // One warning per file while it fails, however many sinks write to it.
+  static std::mutex warnedMutex;
+  static std::set<std::string> warned;
+  std::lock_guard lock(warnedMutex);
   if (ok) {
     warned_ = false;
-  } else if (!warned_) {
+    warned.erase(file.string());
+  } else if (!warned_ && warned.insert(file.string()).second) {
     warned_ = true;
     Log::Warning("analytics events are not being saved to " + file.string() + " (" + error + ")");
   }
