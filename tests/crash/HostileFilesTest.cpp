@@ -41,7 +41,7 @@ struct Outcome {
 // Runs the program with its output in a file; after `limit` seconds it is sent SIGTERM
 // (when `term` is set, at once after `termAfter` seconds), and SIGKILL one second later.
 Outcome RunGame(const std::vector<std::string>& args, const std::vector<std::string>& env, double limit,
-            double termAfter = -1.0, double* termSeconds = nullptr) {
+                double termAfter = -1.0, double* termSeconds = nullptr) {
   fl::test::TempFolder out;
   const fs::path outFile = out / "output.txt";
   const auto start = Clock::now();
@@ -171,9 +171,11 @@ const HostileCase kCases[] = {
     {"FifoSettings", [](const fs::path& d) { return MakeFifo(d / "settings.json"); }, "settings.json", true},
     {"FifoSave", [](const fs::path& d) { return MakeFifo(d / "save.data"); }, "save.data", true},
     {"FifoLog", [](const fs::path& d) { return MakeFifo(d / "fistline.log"); }, "fistline.log", true},
-    {"FifoAnalytics", [](const fs::path& d) { return MakeFifo(d / "analytics.jsonl"); }, "analytics.jsonl", true},
+    {"FifoAnalytics", [](const fs::path& d) { return MakeFifo(d / "analytics.jsonl"); }, "analytics.jsonl",
+     true},
     {"SparseSave", [](const fs::path& d) { return MakeSparse(d / "save.data"); }, "save.data", true},
-    {"SparseSettings", [](const fs::path& d) { return MakeSparse(d / "settings.json"); }, "settings.json", true},
+    {"SparseSettings", [](const fs::path& d) { return MakeSparse(d / "settings.json"); }, "settings.json",
+     true},
     {"SaveLinkedToDevZero",
      [](const fs::path& d) {
        fs::create_symlink("/dev/zero", d / "save.data");
@@ -188,7 +190,10 @@ const HostileCase kCases[] = {
        // A save play can give: kept as it is, and played on from.
        return std::vector<std::uint8_t>{};
      },
-     "", true, 0, {},
+     "",
+     true,
+     0,
+     {},
      [](const fs::path& d) {
        auto bytes = fl::Storage::ReadAll(d / "save.data");
        ASSERT_TRUE(bytes);
@@ -220,8 +225,12 @@ const HostileCase kCases[] = {
        return Encoded(r);
      },
      "save.data", true},
-    {"MissingContentFolder", [](const fs::path&) { return std::vector<std::uint8_t>{}; },
-     "installation is incomplete", false, 3, {"FISTLINE_CONTENT=/no/such/content"}},
+    {"MissingContentFolder",
+     [](const fs::path&) { return std::vector<std::uint8_t>{}; },
+     "installation is incomplete",
+     false,
+     3,
+     {"FISTLINE_CONTENT=/no/such/content"}},
     {"MissingContentFile",
      [](const fs::path&) {
        const fs::path copy = OneFileShort();
@@ -231,7 +240,23 @@ const HostileCase kCases[] = {
        fs::remove(copy / "Panels.json");
        return std::vector<std::uint8_t>{};
      },
-     "Panels.json", false, 3, {"FISTLINE_CONTENT=" + OneFileShort().string()}},
+     "Panels.json",
+     false,
+     3,
+     {"FISTLINE_CONTENT=" + OneFileShort().string()}},
+    {"DeepContentFile",
+     [](const fs::path&) {
+       const fs::path copy = OneFileShort();
+       std::error_code ec;
+       fs::remove_all(copy, ec);
+       fs::copy(FL_SOURCE_DIR "/content", copy, fs::copy_options::recursive);
+       WriteText(copy / "Combat.json", std::string(100000, '[') + std::string(100000, ']'));
+       return std::vector<std::uint8_t>{};
+     },
+     "nested deeper",
+     false,
+     3,
+     {"FISTLINE_CONTENT=" + OneFileShort().string()}},
 };
 
 class CrashHostileTest : public ::testing::TestWithParam<HostileCase> {};
@@ -281,8 +306,8 @@ TEST(CrashHostile, LinkedLogsAreNotFollowed) {
   WriteText(target, "kept\n");
   fs::create_symlink(target, data / "fistline.log");
   fs::create_symlink(target, data / "analytics.jsonl");
-  const Outcome o = RunGame({"--headless", "--autoplay", "--seconds", "60", "--data-dir", data.Path().string()}, {},
-                        60.0);
+  const Outcome o =
+      RunGame({"--headless", "--autoplay", "--seconds", "60", "--data-dir", data.Path().string()}, {}, 60.0);
   EXPECT_TRUE(o.exited) << o.output;
   EXPECT_EQ(o.status, 0) << o.output;
   EXPECT_EQ(fl::Storage::ReadText(target).value_or(""), "kept\n");
@@ -315,7 +340,8 @@ TEST(CrashHostile, FilesAndFoldersGetTheirModes) {
   fl::test::TempFolder root;
   const fs::path data = root / "new" / "data";
   const mode_t old = ::umask(022);
-  const Outcome o = RunGame({"--headless", "--autoplay", "--seconds", "30", "--data-dir", data.string()}, {}, 60.0);
+  const Outcome o =
+      RunGame({"--headless", "--autoplay", "--seconds", "30", "--data-dir", data.string()}, {}, 60.0);
   ::umask(old);
   ASSERT_TRUE(o.exited) << o.output;
   auto mode = [](const fs::path& p) {

@@ -194,6 +194,15 @@ TEST_F(SdlCommandLineTest, OffscreenRunWritesTheScreenshotOrSaysItDidNot) {
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("not written"), std::string::npos) << run.output;
   EXPECT_FALSE(std::filesystem::exists(late));
+
+  // A file that cannot take the picture (writes to it fail) is reported, never "written".
+  for (const char* target : {"/proc/version", "/no/such/folder/shot.png"}) {
+    run = RunProgram("SDL_VIDEODRIVER=offscreen", std::string("--frames 6 --window 200x356 --screenshot '") +
+                                                      target + "' --screenshot-frame 4" + DataDir());
+    EXPECT_EQ(run.exitCode, 1) << target << ": " << run.output;
+    EXPECT_NE(run.output.find("Screenshot not written"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(") written to"), std::string::npos) << run.output;
+  }
 }
 
 TEST_F(SdlCommandLineTest, FixedStepRunsGiveTheSameScreenshotEveryTime) {
