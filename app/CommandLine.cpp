@@ -76,6 +76,9 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
                "Development build: the developer panel and keys (Space: +10000 coins, I: immortal, A: "
                "auto-hit)");
   app.add_flag("--headless", cl.headless, "No window and no audio device; fixed 1/60 s frames");
+  app.add_flag("--verbose", cl.verbose,
+               "Information lines (the analytics dump among them) on stderr as well as in the log file; "
+               "without it stderr shows warnings and errors");
   app.add_flag("--autoplay", cl.autoplay, "The game plays itself through the inputs a person uses");
   CLI::Option* tapRate =
       app.add_option("--tap-rate", cl.tapRate,

@@ -11,6 +11,7 @@ namespace fl {
 
 struct CommandLine {
   bool headless = false;
+  bool verbose = false;  // information lines on stderr too
   bool autoplay = false;
   double tapRate = 3.0;  // autoplay taps per second during a level
   long long frames = 0;  // 0: not given

@@ -18,6 +18,7 @@
 #include "devtools/FixedStepBackend.h"
 #include "devtools/ScriptedPresses.h"
 #include "framework/SettingsData.h"
+#include "framework/SA.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioRecording.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -39,6 +40,17 @@ namespace {
 volatile std::sig_atomic_t g_stopRequested = 0;
 
 extern "C" void OnStopSignal(int) { g_stopRequested = 1; }
+
+// Ctrl+C and a kill stop the run; without SA_RESTART a call blocked at the time returns
+// (EINTR) instead of holding the stop back.
+void InstallStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 std::uint64_t TimeSeed() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -100,6 +112,7 @@ int main(int argc, char** argv) {
   const std::optional<fl::CommandLine> parsed = fl::CommandLine::Parse(argc, argv, &exitCode);
   if (!parsed) return exitCode;
   const fl::CommandLine& cl = *parsed;
+  fl::Log::SetVerbose(cl.verbose);
   StandardAssets::SettingsData::SetDevelopmentSwitch(cl.development);
   if (std::error_code ec; !std::filesystem::is_directory(fl::Resources::ContentFolder(), ec)) {
     const std::filesystem::path program = fl::ProgramFiles::ProgramFolder();
@@ -116,8 +129,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (cl.balance) {
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
+    InstallStopSignals();
     return RunBalanceReport(cl, argc, argv);
   }
 
@@ -130,13 +142,20 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // One run per data folder: a second would overwrite the first one's progress.
+  if (!fl::Storage::LockDataFolder(&error)) {
+    const std::string message =
+        "Cannot start: " + error + ". Close the other game, or give another --data-dir.";
+    std::fprintf(stderr, "%s\n", message.c_str());
+    if (!cl.headless) fl::SdlBackend::ShowMessage("Fistline is already running", message);
+    return 4;
+  }
   const std::string moved = MoveOldFiles();
   fl::Log::SetFile(fl::Storage::StateFolder() / "fistline.log");
   if (!moved.empty()) fl::Log::Info(moved);
 
   // Stop cleanly on Ctrl+C or a kill, so the last frame finishes and the log is complete.
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
+  InstallStopSignals();
 
   const std::uint64_t seed = cl.seed ? *cl.seed : TimeSeed();
   fl::Random::Seed(seed);
@@ -238,6 +257,8 @@ int main(int argc, char** argv) {
     for (;;) {
       if (g_stopRequested) {
         stopReason = "interrupted";
+        // Progress of a level under way is on disk before the run ends.
+        if (StandardAssets::SA::IsGame()) StandardAssets::SA::Save();
         break;
       }
       if (engine.QuitRequested() || backend->QuitRequested()) break;

@@ -1,5 +1,8 @@
 #include "combat/EnemyController.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "combat/CameraShake.h"
@@ -83,11 +86,12 @@ void EnemyController::SetTransform(fl::Vec3 pos, fl::Quat rot) {
   if (rot.w > 0.999999f) rot = fl::QuatFromEuler(0.0f, 180.0f, 0.0f);
   GetTransform().SetPositionAndRotation(pos, rot);
   if (indexText) {
-    int rank = 0;
+    std::int64_t rank = 0;
     if (GlobalSettings::scr)
-      rank = GlobalSettings::scr->GetMaxEnemyNumber() + GlobalSettings::scr->GetPreviousMaxEnemyNumber() -
-             myIndex;
-    indexText->SetString(UIManager::AddOrdinal(rank));
+      rank = std::int64_t{GlobalSettings::scr->GetMaxEnemyNumber()} +
+             GlobalSettings::scr->GetPreviousMaxEnemyNumber() - myIndex;
+    rank = std::clamp<std::int64_t>(rank, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    indexText->SetString(UIManager::AddOrdinal(static_cast<int>(rank)));
   }
   if (fl::Transform* parent = GetTransform().Parent()) parent->Owner().SetActive(true);
   Owner().SetActive(true);

@@ -1,6 +1,8 @@
 #include "combat/EnemyManager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "combat/CameraController.h"
 #include "combat/EnemyController.h"
@@ -90,7 +92,7 @@ void EnemyManager::SpawnEnemy() {
     position = point->Position();
     rotation = point->Rotation() * fl::QuatFromEuler(0.0f, 180.0f, 0.0f);
   } else {
-    position = fl::Vec3(0.25f, 0.0f, distBetweenEnemies * static_cast<float>(CurrentEnemyIndex() + 1));
+    position = fl::Vec3(0.25f, 0.0f, distBetweenEnemies * (static_cast<float>(CurrentEnemyIndex()) + 1.0f));
   }
   if (deactiveEnemies.empty()) return;
   EnemyController* enemy = deactiveEnemies.front();
@@ -134,9 +136,10 @@ void EnemyManager::HandleEnemy() {
 }
 
 void EnemyManager::DeactivateEnemy() {
-  int last = 0;
+  std::int64_t last = 0;
   if (GlobalSettings::scr)
-    last = GlobalSettings::scr->GetPreviousMaxEnemyNumber() + GlobalSettings::scr->GetMaxEnemyNumber();
+    last = std::int64_t{GlobalSettings::scr->GetPreviousMaxEnemyNumber()} +
+           GlobalSettings::scr->GetMaxEnemyNumber();
   if (CurrentEnemyIndex() >= last) {
     SA::EndGame(true, 0.5f, false, true);
     return;
@@ -169,6 +172,6 @@ void EnemyManager::CheckSpawn() {
 
 void EnemyManager::IncreaseEnemyIndex() {
   if (!SA::SaveData) return;
-  SA::SaveData->enemyIndex += 1;
+  if (SA::SaveData->enemyIndex < std::numeric_limits<std::int32_t>::max()) SA::SaveData->enemyIndex += 1;
   SA::Save();
 }

@@ -1,8 +1,10 @@
 #include "combat/PlayerController.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
+#include <limits>
 #include <string>
 
 #include "combat/EnemyController.h"
@@ -223,7 +225,7 @@ void PlayerController::ReduceEnemyIndex() {
   int next;
   if (i <= 10)
     next = 1;
-  else if (i > p + 10)
+  else if (std::int64_t{i} > std::int64_t{p} + 10)
     next = i - 10;
   else
     next = p + 1;

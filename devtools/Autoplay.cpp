@@ -214,11 +214,17 @@ void Autoplay::PrintSummary() const {
   if (firstWin >= 0.0) fmt::print(out_, ", level 1 won in {:.1f} s", firstWin);
   if (firstLoss > 0) fmt::print(out_, ", first loss at level {}", firstLoss);
   fmt::print(out_, ", longest losing streak in levels 1-30: {}", LongestLosingStreak(30));
-  if (SA::SaveData) {
-    const StandardAssets::SaveData& s = *SA::SaveData;
+  // What the save file holds, as last written whole; the game may be further on when saves failed.
+  if (const StandardAssets::SaveData* saved = SA::Hide::LastWritten()) {
+    const StandardAssets::SaveData& s = *saved;
     fmt::print(out_, "; saved level {}, enemy index {}, money {:.0f}, upgrades health {} power {} income {}",
                s.level, s.enemyIndex, static_cast<double>(s.money), s.upgradeLevelHealth, s.upgradeLevelPower,
                s.upgradeLevelIncome);
+    if (SA::SaveData && !(*SA::SaveData == s))
+      fmt::print(out_, " (the game reached level {}, enemy index {}, which is not saved)",
+                 SA::SaveData->level, SA::SaveData->enemyIndex);
+  } else {
+    fmt::print(out_, "; nothing saved");
   }
   fmt::print(out_, ", {} upgrades bought\n", upgradesBought_);
   std::fflush(out_);

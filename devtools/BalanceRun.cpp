@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include "combat/EnemyController.h"
@@ -47,13 +49,15 @@ constexpr std::size_t kLogSamples = 8;
 // The framework's and the game's shared state as a fresh process has it.
 void ResetSharedState() { fl::ResetSharedGameState(); }
 
+// A new folder of this process alone, made by mkdtemp under $TMPDIR (else /tmp): nothing
+// else can have made it or put anything in it. Empty when none could be made.
 std::filesystem::path FreshTemporaryFolder(double rate) {
-  static std::atomic<int> counter{0};
-  auto path = std::filesystem::temp_directory_path() /
-              fmt::format("fistline-balance-{}-{}-{:g}", ::getpid(), counter++, rate);
   std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-  return path;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string pattern = (base / fmt::format("fistline-balance-{:g}-XXXXXX", rate)).string();
+  if (!::mkdtemp(pattern.data())) return {};
+  return pattern;
 }
 
 std::string Plural(int n, const char* one, const char* many) {
@@ -236,6 +240,11 @@ BalanceRateResult RunBalance(const BalanceRunOptions& options) {
   const bool temporary = options.dataFolder.empty();
   const std::filesystem::path folder = temporary ? FreshTemporaryFolder(options.tapRate) : options.dataFolder;
   std::error_code ec;
+  if (folder.empty()) {
+    result.stopReason = "no temporary folder could be made under " +
+                        std::filesystem::temp_directory_path(ec).string() + ": " + std::strerror(errno);
+    return result;
+  }
   if (!temporary && std::filesystem::exists(folder / "save.data", ec)) {
     result.stopReason = "the data folder " + folder.string() + " already holds a save";
     return result;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "framework/FocusPause.h"
 #include "platform/audio/Audio.h"
+#include "platform/content/JsonText.h"
 #include "platform/content/Storage.h"
 #include "platform/core/Log.h"
 
@@ -13,12 +15,28 @@ namespace StandardAssets {
 namespace {
 
 PlayerSettings::Values g_values;
+// The file at the path is not a regular file (a FIFO, a device, a folder): it is left
+// alone, and this run's changes are not written over it.
+bool g_leaveAlone = false;
+
+// A name next to the file that nothing uses yet, for a file that could not be read.
+std::filesystem::path AsideName(const std::filesystem::path& file) {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  const std::string base = file.string() + ".unreadable-" + stamp;
+  std::filesystem::path candidate = base;
+  for (int n = 2; fl::Storage::Exists(candidate); ++n) candidate = base + "-" + std::to_string(n);
+  return candidate;
+}
 
 bool ReadBool(const nlohmann::json& j, const char* key, bool& out, std::string& error) {
   auto it = j.find(key);
   if (it == j.end()) return true;
   if (!it->is_boolean()) {
-    error = std::string("field \"") + key + "\": expected true or false, found " + it->dump();
+    error = std::string("field \"") + key + "\": expected true or false, found " + fl::JsonText::Quote(*it);
     return false;
   }
   out = it->get<bool>();
@@ -30,7 +48,7 @@ bool ReadVolume(const nlohmann::json& j, const char* key, int& out, bool& found,
   auto it = j.find(key);
   if (it == j.end()) return true;
   if (!it->is_number() || !std::isfinite(it->get<double>())) {
-    error = std::string("field \"") + key + "\": expected a volume from 0 to 100, found " + it->dump();
+    error = std::string("field \"") + key + "\": expected a volume from 0 to 100, found " + fl::JsonText::Quote(*it);
     return false;
   }
   out = static_cast<int>(std::lround(std::clamp(it->get<double>(), 0.0, 100.0)));
@@ -61,12 +79,14 @@ std::string PlayerSettings::ToJson(const Values& values) {
 
 std::optional<PlayerSettings::Values> PlayerSettings::FromJson(std::string_view text, std::string* error) {
   std::string own;
-  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  std::string parseError;
+  const std::optional<nlohmann::json> parsed = fl::JsonText::Parse(text, &parseError);
+  const nlohmann::json j = parsed ? *parsed : nlohmann::json();
   Values values;
-  if (j.is_discarded()) {
-    own = "not valid JSON";
+  if (!parsed) {
+    own = parseError;
   } else if (!j.is_object()) {
-    own = "expected an object, found " + j.dump();
+    own = "expected an object, found " + fl::JsonText::Quote(j);
   } else if (bool sound = true, effectsFound = false, musicFound = false;
              ReadBool(j, "sound", sound, own) &&
              ReadVolume(j, "effectsVolume", values.effectsVolume, effectsFound, own) &&
@@ -86,7 +106,8 @@ std::optional<PlayerSettings::Values> PlayerSettings::FromJson(std::string_view 
             values.screenEffects = static_cast<ScreenEffects>(i);
             found = true;
           }
-      if (!found) own = "field \"screenEffects\": expected full, reduced or off, found " + it->dump();
+      if (!found)
+        own = "field \"screenEffects\": expected full, reduced or off, found " + fl::JsonText::Quote(*it);
     }
   }
   if (!own.empty()) {
@@ -98,20 +119,38 @@ std::optional<PlayerSettings::Values> PlayerSettings::FromJson(std::string_view 
 
 void PlayerSettings::Load() {
   g_values = Values{};
+  g_leaveAlone = false;
   const std::filesystem::path path = FilePath();
-  if (fl::Storage::Exists(path)) {
-    std::string error;
-    std::optional<std::string> text = fl::Storage::ReadText(path, &error);
-    std::optional<Values> read = text ? FromJson(*text, &error) : std::nullopt;
-    if (read)
-      g_values = *read;
-    else
-      fl::Log::Warning(path.string() + ": " + error + "; using the default settings");
+  std::string error;
+  fl::Storage::ReadProblem problem = fl::Storage::ReadProblem::None;
+  std::optional<std::string> text = fl::Storage::ReadText(path, &error, kMaxFileBytes, &problem);
+  std::optional<Values> read = text ? FromJson(*text, &error) : std::nullopt;
+  if (read) {
+    g_values = *read;
+  } else if (problem == fl::Storage::ReadProblem::Missing) {
+    // First start: the defaults, silently.
+  } else if (problem == fl::Storage::ReadProblem::NotRegular || problem == fl::Storage::ReadProblem::Failed) {
+    g_leaveAlone = true;
+    fl::Log::Warning(error + "; using the default settings, and leaving the file as it is");
+  } else {
+    // Damaged or too large: the player's bytes are kept beside, and the next change writes
+    // a fresh file.
+    const std::filesystem::path aside = AsideName(path);
+    std::string moveError;
+    if (fl::Storage::Move(path, aside, &moveError)) {
+      fl::Log::Warning(path.string() + ": " + error + "; moved it to " + aside.string() +
+                       " and using the default settings");
+    } else {
+      g_leaveAlone = true;
+      fl::Log::Warning(path.string() + ": " + error +
+                       "; using the default settings, and leaving the file as it is (" + moveError + ")");
+    }
   }
   Apply();
 }
 
 bool PlayerSettings::Save() {
+  if (g_leaveAlone) return false;
   std::string error;
   if (!fl::Storage::EnsureFolder(fl::Storage::ConfigFolder(), &error) ||
       !fl::Storage::AtomicReplace(FilePath(), std::string_view(ToJson(g_values)), &error)) {
@@ -173,6 +212,7 @@ void PlayerSettings::Apply() {
 
 void PlayerSettings::Reset() {
   g_values = Values{};
+  g_leaveAlone = false;
   Apply();
 }
 

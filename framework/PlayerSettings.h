@@ -3,6 +3,7 @@
 // settings.json in the configuration folder apart from the save record, and applied to the
 // game as soon as they change.
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,13 +33,17 @@ class PlayerSettings {
   };
 
   static constexpr const char* kFileName = "settings.json";
+  // A settings file larger than this is treated as damaged (the game writes under 200 bytes).
+  static constexpr std::size_t kMaxFileBytes = 64 * 1024;
   // The configuration folder followed by settings.json.
   static std::filesystem::path FilePath();
 
   static const Values& Current();
 
-  // Reads the file: a missing file gives the defaults silently, a malformed one the defaults
-  // and one warning naming the file and what is wrong. Applies what it read.
+  // Reads the file: a missing file gives the defaults silently; a malformed or oversized one
+  // is moved aside, with the defaults and one warning naming the file and what is wrong; a
+  // FIFO, device or folder at the path gives the defaults with one warning and is left alone
+  // (nothing is written over it this run). Applies what it read.
   static void Load();
   // Writes the current values to the file all at once; false (after one warning) on failure.
   static bool Save();

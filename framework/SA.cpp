@@ -80,7 +80,8 @@ void SA::EndGame(bool win, float delay, bool forceEnd, bool openPanel) {
   SetIsGame(false);
   if (win) {
     if (!SaveData) SaveData = std::make_unique<StandardAssets::SaveData>();
-    SaveData->level += 1;
+    // At the largest count the level stays there instead of wrapping to a negative one.
+    if (SaveData->level < std::numeric_limits<std::int32_t>::max()) SaveData->level += 1;
     Save();
   }
   if (openPanel) {

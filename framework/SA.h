@@ -46,6 +46,9 @@ class SA : public fl::Component {
     static void LoadTextSettings();
     // The save file: the data folder followed by "/save.data".
     static const std::string& savePath();
+    // The record the save file holds as far as this run knows (read at start-up or last
+    // written whole); none before the first read or write.
+    static const StandardAssets::SaveData* LastWritten();
     // Diagnostics of the framework; they write nothing.
     static void Log(std::string_view message, const fl::SceneObject* context = nullptr);
     static void LogWarning(std::string_view message, const fl::SceneObject* context = nullptr);

@@ -1,11 +1,13 @@
 // The record side of the framework facade: the settings, the text styles, the save record
 // and the save file.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "framework/TextSettingsData.h"
 #include "platform/content/Storage.h"
 #include "platform/core/Log.h"
+#include "platform/services/JsonLinesSink.h"
 
 namespace StandardAssets {
 namespace fs = std::filesystem;
@@ -36,6 +39,41 @@ struct SaveState {
   bool failing = false;
 };
 SaveState g_save;
+// The record the save file holds as far as this run knows: the one read at start-up, then
+// each one written whole.
+std::optional<SaveData> g_lastWritten;
+
+// The save record is a few hundred bytes; anything much larger is not one.
+constexpr std::size_t kMaxSaveFileBytes = 4096;
+
+// Values no play can produce, brought to the nearest that play can; what was changed is
+// listed in `changes`. Values play can produce are kept exactly.
+bool Repair(SaveData& record, std::string* changes) {
+  auto note = [&](const std::string& what) { *changes += (changes->empty() ? "" : ", ") + what; };
+  if (record.level < 0) {
+    note("level " + std::to_string(record.level) + " to 0");
+    record.level = 0;
+  }
+  if (record.enemyIndex < 1) {
+    note("enemy index " + std::to_string(record.enemyIndex) + " to 1");
+    record.enemyIndex = 1;
+  }
+  if (!std::isfinite(record.money) || record.money < 0.0f) {
+    const float repaired = std::isnan(record.money) || record.money < 0.0f ? 0.0f : 3.4028235e38f;
+    note("money " + std::string(std::isnan(record.money) ? "NaN" : std::to_string(record.money)) + " to " +
+         (repaired == 0.0f ? std::string("0") : std::string("the largest amount")));
+    record.money = repaired;
+  }
+  std::int32_t* upgrades[] = {&record.upgradeLevelHealth, &record.upgradeLevelPower,
+                              &record.upgradeLevelIncome};
+  const char* names[] = {"health", "power", "income"};
+  for (int i = 0; i < 3; ++i)
+    if (*upgrades[i] < 0) {
+      note(std::string(names[i]) + " upgrades " + std::to_string(*upgrades[i]) + " to 0");
+      *upgrades[i] = 0;
+    }
+  return !changes->empty();
+}
 
 std::string UtcStamp() {
   std::time_t now = std::time(nullptr);
@@ -114,27 +152,44 @@ void LoadData() {
   }
 
   std::string readError;
-  auto bytes = fl::Storage::ReadAll(path, &readError);
-  if (!bytes) {
+  fl::Storage::ReadProblem problem = fl::Storage::ReadProblem::None;
+  auto bytes = fl::Storage::ReadAll(path, &readError, kMaxSaveFileBytes, &problem);
+  if (!bytes && problem == fl::Storage::ReadProblem::NotRegular) {
+    KeepUntouched(readError + " (left alone)");
+    return;
+  }
+  if (!bytes && problem != fl::Storage::ReadProblem::TooLarge) {
     KeepUntouched(readError);
     return;
   }
 
-  std::string decodeError;
-  if (auto record = SaveFile::Decode(*bytes, &decodeError)) {
+  std::string decodeError = readError;
+  std::optional<SaveData> record = bytes ? SaveFile::Decode(*bytes, &decodeError) : std::nullopt;
+  std::string repairs;
+  if (record && !Repair(*record, &repairs)) {
     *SA::SaveData = *record;
+    g_lastWritten = *record;
     return;
   }
 
   fs::path aside = AsideName(path);
   std::string moveError;
   if (!fl::Storage::Move(path, aside, &moveError)) {
-    KeepUntouched("the save file " + path + " is not a save record (" + decodeError +
-                  ") and could not be moved aside: " + moveError);
+    KeepUntouched("the save file " + path +
+                  (record ? " holds values no play can give (" + repairs + ")"
+                          : " is not a save record (" + decodeError + ")") +
+                  " and could not be moved aside: " + moveError);
     return;
   }
-  fl::Log::Warning("SA: the save file " + path + " is not a save record (" + decodeError + "); moved it to " +
-                   aside.string() + " and started from a fresh record");
+  if (!record) {
+    fl::Log::Warning("SA: the save file " + path + " is not a save record (" + decodeError +
+                     "); moved it to " + aside.string() + " and started from a fresh record");
+    return;
+  }
+  fl::Log::Warning("SA: the save file " + path + " holds values no play can give; moved it to " +
+                   aside.string() + " and repaired the record (" + repairs + ")");
+  *SA::SaveData = *record;
+  SA::Save();
 }
 
 // The step LoadSaveData of Load.
@@ -160,8 +215,11 @@ const std::string& SA::Hide::savePath() {
   return path;
 }
 
+const SaveData* SA::Hide::LastWritten() { return g_lastWritten ? &*g_lastWritten : nullptr; }
+
 void SA::Hide::Load() {
   g_save = SaveState{};
+  g_lastWritten.reset();
   LoadSettings();
   LoadSaveData();
 }
@@ -204,10 +262,20 @@ void SA::Save() {
       fl::Storage::SetFaults(pause);
       fl::Log::Info("SA: writing save record " + SavePause::Hex(bytes));
     }
-    saved = fl::Storage::AtomicReplace(path, bytes, &error);
+    // The save is the player's alone to read.
+    constexpr unsigned kSaveMode = 0600;
+    saved = fl::Storage::AtomicReplace(path, bytes, &error, kSaveMode);
     // The folder may not exist yet on the very first save.
     if (!saved && !fl::Storage::Exists(fs::path(path).parent_path()) && fl::Storage::EnsureDataFolder(&error))
-      saved = fl::Storage::AtomicReplace(path, bytes, &error);
+      saved = fl::Storage::AtomicReplace(path, bytes, &error, kSaveMode);
+    // Short of space: the logs give way to the save, and it tries once more.
+    if (!saved) {
+      const fs::path folder = fs::path(path).parent_path();
+      const bool logFreed = fl::Log::GiveWay();
+      const bool analyticsFreed = fl::JsonLinesSink::GiveWay(folder / "analytics.jsonl");
+      if (logFreed || analyticsFreed) saved = fl::Storage::AtomicReplace(path, bytes, &error, kSaveMode);
+      if (saved) fl::Log::Warning("SA: the disk was full; emptied the logs to make room for the save");
+    }
     if (pause) {
       fl::Storage::SetFaults(nullptr);
       if (saved) fl::Log::Info("SA: saved record " + SavePause::Hex(bytes));
@@ -215,6 +283,7 @@ void SA::Save() {
   }
 
   if (saved) {
+    g_lastWritten = SaveData ? *SaveData : StandardAssets::SaveData();
     if (g_save.failing) fl::Log::Info("SA: saving progress works again: " + path);
     g_save.failing = false;
   } else if (!g_save.failing) {

@@ -125,9 +125,10 @@ void UIManager::UpdateBars(float dt) {
     const int previous = GlobalSettings::scr->GetPreviousMaxEnemyNumber();
     const int count = GlobalSettings::scr->GetMaxEnemyNumber();
     // A level without enemies would divide by zero; its bar simply shows full.
-    const float target =
-        count > 0 ? static_cast<float>(SA::SaveData->enemyIndex - previous) / static_cast<float>(count)
-                  : 1.0f;
+    const float target = count > 0
+                             ? static_cast<float>(static_cast<double>(SA::SaveData->enemyIndex) - previous) /
+                                   static_cast<float>(count)
+                             : 1.0f;
     levelProgrogressBar->SetFillAmount(Ease(levelProgrogressBar->FillAmount(), target, dt, 5.0f));
   }
   if (playerFill && PlayerController::scr) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/content/ProgramFiles.h"
+#include "platform/content/JsonText.h"
 #include "platform/content/Storage.h"
 
 namespace fl {
@@ -33,21 +34,20 @@ void SetError(std::string* error, std::string message) {
 std::optional<nlohmann::json> ReadJsonFile(const fs::path& path, std::string* error) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) {
-    SetError(error, path.string() + ": content file not found");
+    SetError(error,
+             path.string() + (fs::exists(path, ec) ? ": not a regular file" : ": content file not found"));
     return std::nullopt;
   }
   std::string readError;
-  auto text = Storage::ReadText(path, &readError);
+  auto text = Storage::ReadText(path, &readError, Resources::kMaxFileBytes);
   if (!text) {
     SetError(error, path.string() + ": " + readError);
     return std::nullopt;
   }
-  try {
-    return nlohmann::json::parse(*text, nullptr, true, true);
-  } catch (const nlohmann::json::exception& e) {
-    SetError(error, path.string() + ": " + e.what());
-    return std::nullopt;
-  }
+  std::string parseError;
+  auto json = JsonText::Parse(*text, &parseError, true);
+  if (!json) SetError(error, path.string() + ": " + parseError);
+  return json;
 }
 
 // What tells one version of a file from another: a file read ahead is only served while

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,6 +13,9 @@ namespace fl {
 // content folder.
 class Resources {
  public:
+  // A content file larger than this is not read (the largest shipped is under 30 KB).
+  static constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
+
   // Overrides the content folder; an empty path returns to the default.
   static void SetContentFolder(std::filesystem::path folder);
   // The override, else $FISTLINE_CONTENT when set, else content/ beside the program

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -23,6 +25,8 @@ std::mutex g_folderMutex;
 fs::path g_dataFolderOverride;
 std::atomic<StorageFaults*> g_faults{nullptr};
 std::atomic<Storage::FlushHook> g_flushHook{nullptr};
+std::mutex g_lockMutex;
+int g_lockFd = -1;
 
 // Temporary names are per process, so two replaces of one target in this process take
 // turns instead of writing the same temporary file.
@@ -131,10 +135,14 @@ bool Storage::EnsureFolder(const fs::path& folder, std::string* error) {
     return false;
   }
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
-    SetError(error, "cannot create data folder " + folder.string() + ": " + ec.message());
-    return false;
+  // Each missing folder from the top down, 0755 before the umask.
+  fs::path built;
+  for (const fs::path& part : folder) {
+    built /= part;
+    if (::mkdir(built.c_str(), 0755) != 0 && errno != EEXIST) {
+      SetError(error, "cannot create data folder " + folder.string() + ": " + ErrnoText(errno));
+      return false;
+    }
   }
   if (!fs::is_directory(folder, ec)) {
     SetError(error, "data folder " + folder.string() + " is not a folder");
@@ -143,52 +151,132 @@ bool Storage::EnsureFolder(const fs::path& folder, std::string* error) {
   return true;
 }
 
+bool Storage::LockDataFolder(std::string* error) {
+  const fs::path folder = DataFolder();
+  std::lock_guard lock(g_lockMutex);
+  if (g_lockFd >= 0) return true;
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, "cannot open the data folder " + folder.string() + ": " + ErrnoText(errno));
+    return false;
+  }
+  int rc;
+  do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int err = errno;
+    ::close(fd);
+    SetError(error, err == EWOULDBLOCK
+                        ? "the data folder " + folder.string() + " is in use by another fistline"
+                        : "cannot lock the data folder " + folder.string() + ": " + ErrnoText(err));
+    return false;
+  }
+  g_lockFd = fd;
+  return true;
+}
+
+void Storage::UnlockDataFolder() {
+  std::lock_guard lock(g_lockMutex);
+  if (g_lockFd >= 0) ::close(g_lockFd);
+  g_lockFd = -1;
+}
+
 bool Storage::Exists(const fs::path& path) {
   std::error_code ec;
   return fs::exists(path, ec);
 }
 
-std::optional<std::vector<std::uint8_t>> Storage::ReadAll(const fs::path& path, std::string* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetError(error, "cannot open " + path.string() + ": " + ErrnoText(errno));
-    return std::nullopt;
-  }
+namespace {
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+}  // namespace
+
+std::string Storage::KindOfNonRegular(const fs::path& path) {
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    SetError(error, "cannot read " + path.string() + ": " + ErrnoText(EISDIR));
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  return KindOf(st.st_mode);
+}
+
+std::optional<std::vector<std::uint8_t>> Storage::ReadAll(const fs::path& path, std::string* error,
+                                                          std::size_t maxBytes, ReadProblem* problem) {
+  auto failWith = [&](ReadProblem why, std::string message) -> std::optional<std::vector<std::uint8_t>> {
+    if (problem) *problem = why;
+    SetError(error, std::move(message));
     return std::nullopt;
+  };
+  if (problem) *problem = ReadProblem::None;
+  // Look before opening: opening a FIFO for reading waits for a writer, and opening a
+  // device may do something to it.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    const int err = errno;
+    return failWith(err == ENOENT ? ReadProblem::Missing : ReadProblem::Failed,
+                    "cannot open " + path.string() + ": " + ErrnoText(err));
   }
+  if (!S_ISREG(st.st_mode))
+    return failWith(ReadProblem::NotRegular, path.string() + " is " + KindOf(st.st_mode) + ", not a file");
+  // Without blocking, in case the path was swapped for a FIFO since.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    const int err = errno;
+    return failWith(err == ENOENT ? ReadProblem::Missing : ReadProblem::Failed,
+                    "cannot open " + path.string() + ": " + ErrnoText(err));
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const mode_t mode = st.st_mode;
+    ::close(fd);
+    return failWith(ReadProblem::NotRegular, path.string() + " is " + KindOf(mode) + ", not a file");
+  }
+  auto tooLarge = [&]() {
+    ::close(fd);
+    return failWith(ReadProblem::TooLarge, path.string() + " is larger than " + std::to_string(maxBytes) +
+                                               " bytes, too large to be this file");
+  };
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return tooLarge();
   // Read straight into the result; one byte more than the size the file had, so that the
-  // end shows without growing it (a file that grew meanwhile is read whole all the same).
-  std::vector<std::uint8_t> bytes(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
+  // end shows without growing it. A file that grew meanwhile is read up to the limit.
+  std::vector<std::uint8_t> bytes(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), maxBytes) + 1);
   std::size_t used = 0;
   for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    if (used == bytes.size()) {
+      if (used > maxBytes) return tooLarge();
+      bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
+    }
     ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
       ::close(fd);
-      SetError(error, "cannot read " + path.string() + ": " + ErrnoText(err));
-      return std::nullopt;
+      return failWith(ReadProblem::Failed, "cannot read " + path.string() + ": " + ErrnoText(err));
     }
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  if (used > maxBytes) {
+    return failWith(ReadProblem::TooLarge, path.string() + " is larger than " + std::to_string(maxBytes) +
+                                               " bytes, too large to be this file");
+  }
   bytes.resize(used);
   return bytes;
 }
 
-std::optional<std::string> Storage::ReadText(const fs::path& path, std::string* error) {
-  auto bytes = ReadAll(path, error);
+std::optional<std::string> Storage::ReadText(const fs::path& path, std::string* error, std::size_t maxBytes,
+                                             ReadProblem* problem) {
+  auto bytes = ReadAll(path, error, maxBytes, problem);
   if (!bytes) return std::nullopt;
   return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }
 
-bool Storage::AtomicReplace(const fs::path& target, std::span<const std::uint8_t> bytes, std::string* error) {
+bool Storage::AtomicReplace(const fs::path& target, std::span<const std::uint8_t> bytes, std::string* error,
+                            unsigned mode) {
   const std::string name = target.filename().string();
   if (name.empty() || name == "." || name == "..") {
     SetError(error, "cannot replace " + target.string() + ": not a file name");
@@ -212,7 +300,7 @@ bool Storage::AtomicReplace(const fs::path& target, std::span<const std::uint8_t
   };
 
   if (int err = Inject(StorageStep::Open)) return fail("open temporary file", err);
-  fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
   if (fd < 0) return fail("open temporary file", errno);
 
   if (int err = Inject(StorageStep::Write)) return failAndRemove("write", err);
@@ -248,10 +336,11 @@ bool Storage::AtomicReplace(const fs::path& target, std::span<const std::uint8_t
   return true;
 }
 
-bool Storage::AtomicReplace(const fs::path& target, std::string_view text, std::string* error) {
+bool Storage::AtomicReplace(const fs::path& target, std::string_view text, std::string* error,
+                            unsigned mode) {
   return AtomicReplace(
       target, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-      error);
+      error, mode);
 }
 
 int Storage::RemoveStaleTemporaries(const fs::path& target) {

@@ -103,7 +103,7 @@ class Engine {
   Backend& backend_;
   Engine* previous_ = nullptr;
   Clock clock_;
-  Scheduler scheduler_;
+  Scheduler scheduler_{&clock_};
   InputFrame input_;
   ScreenInfo screen_;
   FramePacing pacing_;

@@ -1,7 +1,16 @@
 #include "platform/core/Log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -13,8 +22,13 @@ namespace {
 
 struct LogState {
   std::mutex mutex;
-  std::FILE* file = nullptr;
+  int fd = -1;
+  std::filesystem::path path;
+  long long size = 0;
   bool toStderr = true;
+  bool verbose = false;
+  // The file's disk is nearly full: lines wait until there is room again.
+  bool paused = false;
   std::vector<LogCapture*> captures;
 };
 
@@ -35,11 +49,90 @@ const char* Prefix(LogLevel level) {
   return "[info] ";
 }
 
-void WriteLine(std::FILE* out, LogLevel level, std::string_view message) {
-  std::fputs(Prefix(level), out);
-  std::fwrite(message.data(), 1, message.size(), out);
-  std::fputc('\n', out);
-  std::fflush(out);
+std::string Line(LogLevel level, std::string_view message) {
+  std::string line = Log::TimeStamp();
+  line += ' ';
+  line += Prefix(level);
+  line += message;
+  line += '\n';
+  return line;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  const char* data = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Opens a log file for appending: never through a symbolic link, never anything but a
+// regular file, and never blocking on a FIFO.
+int OpenLogFile(const std::filesystem::path& path, std::string* failure) {
+  int fd = ::open(path.c_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+  if (fd < 0) {
+    const int err = errno;
+    *failure = "could not open log file " + path.string() + ": " +
+               (err == ELOOP ? std::string("it is a symbolic link") : std::string(std::strerror(err)));
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *failure = "could not open log file " + path.string() + ": it is not a regular file";
+    return -1;
+  }
+  return fd;
+}
+
+long long FileSize(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+}
+
+bool RoomOnDisk(int fd) {
+  struct statvfs vfs {};
+  if (::fstatvfs(fd, &vfs) != 0) return true;
+  return static_cast<long long>(vfs.f_bavail) * static_cast<long long>(vfs.f_frsize) >= Log::kKeepFreeBytes;
+}
+
+std::filesystem::path OlderGeneration(const std::filesystem::path& path) {
+  return std::filesystem::path(path.string() + ".1");
+}
+
+// With the lock held: moves a full file to its older generation and starts a new one.
+void Rotate(LogState& s) {
+  ::close(s.fd);
+  s.fd = -1;
+  std::error_code ec;
+  std::filesystem::rename(s.path, OlderGeneration(s.path), ec);
+  std::string failure;
+  s.fd = OpenLogFile(s.path, &failure);
+  s.size = s.fd >= 0 ? FileSize(s.fd) : 0;
+  if (s.fd < 0 && s.toStderr) std::fputs(Line(LogLevel::Warning, failure).c_str(), stderr);
+}
+
+void WriteToFile(LogState& s, const std::string& line) {
+  if (s.fd < 0) return;
+  if (!RoomOnDisk(s.fd)) {
+    if (!s.paused && s.toStderr)
+      std::fputs(
+          Line(LogLevel::Warning, "the disk of the log file is nearly full; the log file waits for room")
+              .c_str(),
+          stderr);
+    s.paused = true;
+    return;
+  }
+  s.paused = false;
+  if (s.size + static_cast<long long>(line.size()) > Log::kMaxFileBytes && s.size > 0) Rotate(s);
+  if (s.fd < 0) return;
+  if (WriteAll(s.fd, line)) s.size += static_cast<long long>(line.size());
 }
 
 }  // namespace
@@ -63,6 +156,19 @@ std::mutex& LogMutex() { return State().mutex; }
 
 }  // namespace detail
 
+std::string Log::TimeStamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[40];
+  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  std::snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(ms));
+  return text;
+}
+
 void Log::Info(std::string_view message) { Write(LogLevel::Info, message); }
 void Log::Warning(std::string_view message) { Write(LogLevel::Warning, message); }
 void Log::Error(std::string_view message) { Write(LogLevel::Error, message); }
@@ -75,24 +181,32 @@ void Log::Write(LogLevel level, std::string_view message) {
     capture->Record(level, message);
     if (!capture->echo_) silenced = true;
   }
-  if (s.toStderr && !silenced) WriteLine(stderr, level, message);
-  if (s.file) WriteLine(s.file, level, message);
+  const bool toStderr = s.toStderr && !silenced && (s.verbose || level != LogLevel::Info);
+  if (!toStderr && s.fd < 0) return;
+  const std::string line = Line(level, message);
+  if (toStderr) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
+  WriteToFile(s, line);
 }
 
 void Log::SetFile(const std::filesystem::path& path) {
   auto& s = State();
-  std::FILE* opened = nullptr;
+  int opened = -1;
   std::string failure;
   if (!path.empty()) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    opened = std::fopen(path.c_str(), "a");
-    if (!opened) failure = "could not open log file " + path.string();
+    opened = OpenLogFile(path, &failure);
   }
   {
     std::lock_guard lock(s.mutex);
-    if (s.file) std::fclose(s.file);
-    s.file = opened;
+    if (s.fd >= 0) ::close(s.fd);
+    s.fd = opened;
+    s.path = opened >= 0 ? path : std::filesystem::path();
+    s.size = opened >= 0 ? FileSize(opened) : 0;
+    s.paused = false;
   }
   if (!failure.empty()) Write(LogLevel::Warning, failure);
 }
@@ -101,6 +215,24 @@ void Log::SetStderr(bool on) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   s.toStderr = on;
+}
+
+void Log::SetVerbose(bool on) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.verbose = on;
+}
+
+bool Log::GiveWay() {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.fd < 0) return false;
+  bool freed = ::unlink(OlderGeneration(s.path).c_str()) == 0;
+  if (s.size > 0 || FileSize(s.fd) > 0) {
+    if (::ftruncate(s.fd, 0) == 0) freed = true;
+    s.size = 0;
+  }
+  return freed;
 }
 
 }  // namespace fl

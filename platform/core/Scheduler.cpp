@@ -1,6 +1,8 @@
 #include "platform/core/Scheduler.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Component.h"
@@ -63,13 +65,17 @@ bool Scheduler::IsPending(const Component& target, std::string_view name) const 
                      [&](const Entry& e) { return !e.cancelled && e.target == &target && e.name == name; });
 }
 
+double Scheduler::Now() const {
+  return clock_ ? clock_->RealTime() : std::numeric_limits<double>::quiet_NaN();
+}
+
 RoutineId Scheduler::Start(Component& owner, Routine routine) {
   if (!routine.Valid()) return 0;
   const RoutineId id = nextRoutine_++;
   // The first stretch runs at once, up to the first wait.
   routine.Resume();
   if (routine.Done()) return id;
-  routines_.push_back(RoutineEntry{id, &owner, std::move(routine)});
+  routines_.push_back(RoutineEntry{id, &owner, std::move(routine), false, Now()});
   return id;
 }
 
@@ -153,10 +159,14 @@ void Scheduler::RunDue(const Clock& clock) {
         w.amount -= dt;
         ready = w.amount <= 0.0;
         break;
-      case RoutineWait::Kind::RealSeconds:
-        w.amount -= realDt;
-        ready = w.amount <= 0.0;
+      case RoutineWait::Kind::RealSeconds: {
+        // Measured from the real time at which the wait began, so that a wait begun earlier
+        // in this frame does not count this frame's time, which had passed before it began.
+        double& began = routines_[i].waitBegan;
+        if (std::isnan(began)) began = clock.RealTime() - realDt;
+        ready = clock.RealTime() - began >= w.amount - 1e-6;  // the seconds were a float
         break;
+      }
       case RoutineWait::Kind::Until:
         ready = !w.until || w.until();
         break;
@@ -170,6 +180,7 @@ void Scheduler::RunDue(const Clock& clock) {
       routines_[i].stopped = true;
     } else {
       routines_[i].routine = std::move(r);
+      routines_[i].waitBegan = clock.RealTime();
     }
   }
   std::erase_if(routines_, [](const RoutineEntry& r) { return r.stopped; });

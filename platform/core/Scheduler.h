@@ -20,6 +20,10 @@ class Scheduler {
   // waits for the next frame and one error is logged.
   static constexpr int kRunawayCap = 100000;
 
+  // The clock whose real time a real-time wait counts from when it begins; without one a
+  // wait counts from the first frame that steps it.
+  explicit Scheduler(const Clock* clock = nullptr) : clock_(clock) {}
+
   void Post(Component& target, std::string name, double dueTime, std::function<void()> call);
   void Cancel(const Component& target, std::string_view name);
   void CancelAll(const Component& target);
@@ -52,7 +56,10 @@ class Scheduler {
     Component* owner;
     Routine routine;
     bool stopped = false;
+    // The real time at which the current wait began; NaN until known.
+    double waitBegan;
   };
+  double Now() const;
   void PushHeap(Entry e);
   void Compact();
 
@@ -63,6 +70,7 @@ class Scheduler {
   std::vector<RoutineEntry> routines_;
   RoutineId nextRoutine_ = 1;
   bool runawayLogged_ = false;
+  const Clock* clock_ = nullptr;
 };
 
 }  // namespace fl

@@ -1,11 +1,14 @@
 #include "platform/services/JsonLinesSink.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/content/Storage.h"
@@ -41,14 +44,51 @@ nlohmann::ordered_json ToJson(const FieldMap& fields) {
   return object;
 }
 
-// Appends the whole line or reports why not.
+std::filesystem::path OlderGeneration(const std::filesystem::path& file) {
+  return std::filesystem::path(file.string() + ".1");
+}
+
+// Opens for appending: never through a symbolic link, never anything but a regular file,
+// never blocking on a FIFO.
+int OpenForAppend(const std::filesystem::path& file, std::string* error) {
+  int fd = ::open(file.c_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+  if (fd < 0) {
+    *error = errno == ELOOP ? std::string("open: it is a symbolic link")
+                            : "open: " + std::string(std::strerror(errno));
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *error = "open: it is not a regular file";
+    return -1;
+  }
+  return fd;
+}
+
+// Appends the whole line or reports why not; rotates a full file first.
 bool AppendLine(const std::filesystem::path& file, const std::string& line, std::string* error) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *error = "open: " + std::string(std::strerror(errno));
+  int fd = OpenForAppend(file, error);
+  if (fd < 0) return false;
+  struct statvfs vfs {};
+  if (::fstatvfs(fd, &vfs) == 0 &&
+      static_cast<long long>(vfs.f_bavail) * static_cast<long long>(vfs.f_frsize) <
+          JsonLinesSink::kKeepFreeBytes) {
+    ::close(fd);
+    *error = "the disk is nearly full; the room is kept for the save";
     return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 &&
+      static_cast<long long>(st.st_size) + static_cast<long long>(line.size()) >
+          JsonLinesSink::kMaxFileBytes) {
+    ::close(fd);
+    std::filesystem::rename(file, OlderGeneration(file), ec);
+    fd = OpenForAppend(file, error);
+    if (fd < 0) return false;
   }
   const char* data = line.data();
   std::size_t left = line.size();
@@ -92,12 +132,33 @@ void JsonLinesSink::Append(const nlohmann::ordered_json& line) {
     ok = AppendLine(file, line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n",
                     &error);
   }
+  // One warning per file while it fails, however many sinks write to it.
+  static std::mutex warnedMutex;
+  static std::set<std::string> warned;
+  std::lock_guard lock(warnedMutex);
   if (ok) {
     warned_ = false;
-  } else if (!warned_) {
+    warned.erase(file.string());
+  } else if (!warned_ && warned.insert(file.string()).second) {
     warned_ = true;
     Log::Warning("analytics events are not being saved to " + file.string() + " (" + error + ")");
   }
+}
+
+bool JsonLinesSink::GiveWay(const std::filesystem::path& file) {
+  if (file.empty()) return false;
+  std::lock_guard lock(g_appendMutex);
+  bool freed = ::unlink(OlderGeneration(file).c_str()) == 0;
+  // Emptied through a descriptor that follows no link and touches only a regular file.
+  std::string error;
+  int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) == 0)
+      freed = true;
+    ::close(fd);
+  }
+  return freed;
 }
 
 void JsonLinesSink::Initialize() {

@@ -25,6 +25,15 @@ class JsonLinesSink : public AnalyticsService, public AppEventService {
 
   std::filesystem::path File() const;
 
+  // The file is rotated past this size, keeping one older generation (name.1).
+  static constexpr long long kMaxFileBytes = 8LL << 20;
+  // While the disk has less free space than this, events are not written, so the analytics
+  // log never takes the room the save needs.
+  static constexpr long long kKeepFreeBytes = 1LL << 20;
+  // Frees the room the file at `file` takes for a write that matters more (the save):
+  // removes its older generation and empties it. Returns whether anything was freed.
+  static bool GiveWay(const std::filesystem::path& file);
+
  private:
   void Append(const nlohmann::ordered_json& line);
 

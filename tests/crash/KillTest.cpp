@@ -116,7 +116,10 @@ TEST(CrashKill, SaveFileIsTheLastOrTheCurrentRecordAfterEveryKill) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended by itself with status " << status;
 
-    const std::string runLog = ReadFrom(log, logStart);
+    // The log is rotated when full: this run's lines may begin in the older generation.
+    const std::string runLog = SizeOf(log) >= logStart
+                                   ? ReadFrom(log, logStart)
+                                   : ReadFrom(fs::path(log.string() + ".1"), logStart) + ReadFrom(log, 0);
     const std::optional<Bytes> writing = LastRecord(runLog, "SA: writing save record ");
     const std::optional<Bytes> saved = LastRecord(runLog, "SA: saved record ");
     if (saved) ++completedSaves;

@@ -103,8 +103,11 @@ TEST(LoadingBar, FillsAsHalfTheCubeOfItsTimeWhenLoadingDirectly) {
   ASSERT_NE(LoadFillBar::loadFillBar, nullptr);
   LoadFillBar& bar = *LoadFillBar::loadFillBar;
   EXPECT_EQ(bar.fillImage->FillAmount(), 0.0f);
-  // The 0.1 s timer ends in frame 7; from then each post-update adds one frame.
+  // The 0.1 s timer, begun in frame 1, ends in frame 8, the first at which 0.1 s have passed
+  // (7/64 s; frame 7 is only 6/64 s on); from then each post-update adds one frame.
   game.RunFrames(6);
+  ASSERT_FALSE(bar.startFill);
+  game.RunFrames(1);
   ASSERT_TRUE(bar.startFill);
   game.RunFrames(63);  // 64 frames of filling: t = 1 s
   EXPECT_FLOAT_EQ(bar.fillImage->FillAmount(), 0.5f);

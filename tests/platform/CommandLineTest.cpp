@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "platform/content/Storage.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/ProgramRun.h"
 
@@ -125,7 +127,7 @@ TEST_F(CommandLineTest, AScriptedPressThatNeverHappensFailsTheRun) {
   EXPECT_NE(run.output.find("'No Such Control' from frame 1 did not happen"), std::string::npos)
       << run.output;
   // The menu's settings button is up within the run: pressed, and the run succeeds.
-  run = RunProgram("", "--headless --frames 300 --press '1:Settings Button'" + DataDir());
+  run = RunProgram("", "--headless --verbose --frames 300 --press '1:Settings Button'" + DataDir());
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("Scripted press of 'Settings Button'"), std::string::npos) << run.output;
 }
@@ -153,13 +155,33 @@ TEST_F(CommandLineTest, WithoutADisplayTheWindowedStartSaysSoAndSuggestsHeadless
 }
 
 // Runs that draw through SDL's offscreen driver carry the render label.
+TEST_F(CommandLineTest, StderrShowsInformationOnlyWhenVerboseAndTheFileKeepsEverything) {
+  ProgramRun quiet = RunProgram("", "--headless --frames 30" + DataDir());
+  EXPECT_EQ(quiet.exitCode, 0) << quiet.output;
+  EXPECT_EQ(quiet.output.find("[info]"), std::string::npos) << quiet.output;
+  ProgramRun verbose = RunProgram("", "--headless --verbose --frames 30" + DataDir());
+  EXPECT_EQ(verbose.exitCode, 0) << verbose.output;
+  EXPECT_NE(verbose.output.find("[info] Random seed"), std::string::npos) << verbose.output;
+  auto log = fl::Storage::ReadText(folder_.Path() / "fistline.log");
+  ASSERT_TRUE(log);
+  // Both runs' information lines are in the file, each line stamped with the time.
+  std::size_t seeds = 0;
+  for (std::size_t at = log->find("[info] Random seed"); at != std::string::npos;
+       at = log->find("[info] Random seed", at + 1))
+    ++seeds;
+  EXPECT_EQ(seeds, 2u) << *log;
+  EXPECT_TRUE(std::regex_search(
+      *log, std::regex("(^|\n)\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z \\[info\\] ")))
+      << *log;
+}
+
 class SdlCommandLineTest : public CommandLineTest {};
 
 TEST_F(SdlCommandLineTest, OffscreenRunWritesTheScreenshotOrSaysItDidNot) {
   const auto shot = folder_ / "shot.png";
   ProgramRun run =
-      RunProgram("SDL_VIDEODRIVER=offscreen", "--frames 6 --window 200x356 --screenshot '" + shot.string() +
-                                                  "' --screenshot-frame 4" + DataDir());
+      RunProgram("SDL_VIDEODRIVER=offscreen", "--verbose --frames 6 --window 200x356 --screenshot '" +
+                                                  shot.string() + "' --screenshot-frame 4" + DataDir());
   if (run.exitCode == 2) GTEST_SKIP() << "no offscreen GL context here: " << run.output;
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(std::filesystem::exists(shot));
@@ -172,6 +194,15 @@ TEST_F(SdlCommandLineTest, OffscreenRunWritesTheScreenshotOrSaysItDidNot) {
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("not written"), std::string::npos) << run.output;
   EXPECT_FALSE(std::filesystem::exists(late));
+
+  // A file that cannot take the picture (writes to it fail) is reported, never "written".
+  for (const char* target : {"/proc/version", "/no/such/folder/shot.png"}) {
+    run = RunProgram("SDL_VIDEODRIVER=offscreen", std::string("--frames 6 --window 200x356 --screenshot '") +
+                                                      target + "' --screenshot-frame 4" + DataDir());
+    EXPECT_EQ(run.exitCode, 1) << target << ": " << run.output;
+    EXPECT_NE(run.output.find("Screenshot not written"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(") written to"), std::string::npos) << run.output;
+  }
 }
 
 TEST_F(SdlCommandLineTest, FixedStepRunsGiveTheSameScreenshotEveryTime) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <regex>
 #include <thread>
 
 #include "platform/content/Storage.h"
@@ -45,6 +47,9 @@ TEST(LogCapture, NestedCapturesEachRecordWhileAlive) {
   EXPECT_EQ(outer.Entries()[2].message, "after");
 }
 
+// The UTC time each line starts with.
+const std::string kStamp = "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z ";
+
 TEST(LogCapture, SilencesStderrUnlessEchoing) {
   {
     LogCapture silent;
@@ -56,7 +61,8 @@ TEST(LogCapture, SilencesStderrUnlessEchoing) {
     LogCapture echoing(true);
     testing::internal::CaptureStderr();
     Log::Warning("loud one");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[warning] loud one\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_match(err, std::regex(kStamp + "\\[warning\\] loud one\n"))) << err;
     EXPECT_TRUE(echoing.Contains("loud one"));
   }
 }
@@ -86,7 +92,10 @@ TEST(Log, FileGetsPrefixedLinesAndIsAppendedAcrossReopens) {
 
   auto text = Storage::ReadText(file);
   ASSERT_TRUE(text);
-  EXPECT_EQ(*text, "[info] start\n[error] line one\nline two\n[warning] again\n");
+  EXPECT_TRUE(std::regex_match(
+      *text, std::regex(kStamp + "\\[info\\] start\n" + kStamp + "\\[error\\] line one\nline two\n" + kStamp +
+                        "\\[warning\\] again\n")))
+      << *text;
 }
 
 TEST(Log, UnopenableFileIsReportedNotFatal) {
@@ -109,6 +118,57 @@ TEST(Log, WritesFromAnotherThreadAreAllRecorded) {
   other.join();
   EXPECT_EQ(capture.Count(LogLevel::Info), 500);
   EXPECT_EQ(capture.Count(LogLevel::Warning), 500);
+}
+
+TEST(Log, StderrShowsInformationOnlyWhenVerbose) {
+  testing::internal::CaptureStderr();
+  Log::Info("quiet info");
+  Log::Warning("shown warning");
+  Log::SetVerbose(true);
+  Log::Info("verbose info");
+  Log::SetVerbose(false);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("quiet info"), std::string::npos) << err;
+  EXPECT_NE(err.find("[warning] shown warning"), std::string::npos) << err;
+  EXPECT_NE(err.find("[info] verbose info"), std::string::npos) << err;
+}
+
+TEST(Log, FileIsCappedWithOneOlderGenerationAndGivesWay) {
+  test::TempFolder folder;
+  const auto file = folder.Path() / "fistline.log";
+  LogCapture quiet;
+  Log::SetFile(file);
+  const std::string line(1000, 'x');
+  for (long long written = 0; written < 3 * Log::kMaxFileBytes; written += 1000) Log::Info(line);
+  Log::SetFile({});
+  std::error_code ec;
+  EXPECT_LE(static_cast<long long>(std::filesystem::file_size(file, ec)), Log::kMaxFileBytes);
+  EXPECT_LE(static_cast<long long>(std::filesystem::file_size(folder.Path() / "fistline.log.1", ec)),
+            Log::kMaxFileBytes);
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"fistline.log", "fistline.log.1"}));
+  Log::SetFile(file);
+  EXPECT_TRUE(Log::GiveWay());
+  Log::SetFile({});
+  EXPECT_EQ(std::filesystem::file_size(file, ec), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "fistline.log.1"));
+}
+
+TEST(Log, SymbolicLinksAndSpecialFilesAreNotFollowedOrOpened) {
+  test::TempFolder folder;
+  const auto target = folder.Path() / "elsewhere.txt";
+  ASSERT_TRUE(Storage::AtomicReplace(target, std::string_view("kept\n")));
+  const auto link = folder.Path() / "fistline.log";
+  std::filesystem::create_symlink(target, link);
+  const auto fifo = folder.Path() / "fifo.log";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const auto& path : {link, fifo}) {
+    LogCapture capture;
+    Log::SetFile(path);
+    Log::Info("must not land anywhere");
+    Log::SetFile({});
+    EXPECT_EQ(capture.Count(LogLevel::Warning), 1) << path;
+  }
+  EXPECT_EQ(*Storage::ReadText(target), "kept\n");
 }
 
 }  // namespace

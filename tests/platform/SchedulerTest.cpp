@@ -182,3 +182,83 @@ TEST_F(SchedulerTest, RoutinesOfAnUnloadedSceneAreNeverLookedAtAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where in the frame a real-time wait begins.
+enum class WaitBegins { Creation, Start, Update, DelayedCall, PostUpdate };
+
+// Starts one real-time wait from the chosen step of the frame and notes the frame numbers
+// at which it began and ended.
+struct Waiter : Component {
+  Waiter(WaitBegins w, float s) : where(w), seconds(s) {}
+  WaitBegins where;
+  float seconds;
+  long long began = -1;
+  long long ended = -1;
+  bool startedOnce = false;
+
+  Routine Wait() {
+    began = Clock::Current().FrameCount();
+    co_await WaitRealSeconds(seconds);
+    ended = Clock::Current().FrameCount();
+  }
+  void Begin(WaitBegins step) {
+    if (where != step || startedOnce) return;
+    startedOnce = true;
+    StartRoutine(Wait());
+  }
+  void OnCreate() override { Begin(WaitBegins::Creation); }
+  void OnStart() override { Begin(WaitBegins::Start); }
+  void OnUpdate() override {
+    if (where == WaitBegins::DelayedCall && !startedOnce && !IsInvoking("begin")) {
+      startedOnce = true;
+      Invoke("begin", 0.0f, [this] { StartRoutine(Wait()); });
+    }
+    Begin(WaitBegins::Update);
+  }
+  void OnPostUpdate() override { Begin(WaitBegins::PostUpdate); }
+};
+
+// Made in a frame's update, so that its creation falls inside a frame.
+struct WaiterMaker : Component {
+  WaitBegins where;
+  float seconds;
+  Waiter* made = nullptr;
+  void OnUpdate() override {
+    if (made) return;
+    made = &GetScene().CreateObject("waiter").AddComponent<Waiter>(where, seconds);
+  }
+};
+
+TEST(SchedulerExactFrames, RealTimeWaitEndsOnTheFirstFrameItHasFullyPassed) {
+  struct Case {
+    WaitBegins where;
+    float seconds;
+    long long frames;  // at 60 frames a second
+  };
+  const Case cases[] = {
+      {WaitBegins::Creation, 0.25f, 15},   {WaitBegins::Start, 0.25f, 15},
+      {WaitBegins::Update, 0.25f, 15},     {WaitBegins::DelayedCall, 0.25f, 15},
+      {WaitBegins::PostUpdate, 0.25f, 15}, {WaitBegins::Update, 0.1f, 6},
+      {WaitBegins::DelayedCall, 0.5f, 30}, {WaitBegins::Start, 1.0f, 60},
+      {WaitBegins::Creation, 0.1f, 6},     {WaitBegins::PostUpdate, 0.5f, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(c.where) << ", " << c.seconds << " s");
+    HeadlessBackend backend{1.0 / 60.0};
+    Engine engine{backend};
+    engine.RunFrame();
+    engine.RunFrame();
+    WaiterMaker& maker = engine.CurrentScene().CreateObject("maker").AddComponent<WaiterMaker>();
+    maker.where = c.where;
+    maker.seconds = c.seconds;
+    for (int i = 0; i < 200 && !(maker.made && maker.made->ended >= 0); ++i) engine.RunFrame();
+    ASSERT_NE(maker.made, nullptr);
+    ASSERT_GE(maker.made->began, 0) << "the wait never began";
+    ASSERT_GE(maker.made->ended, 0) << "the wait never ended";
+    EXPECT_EQ(maker.made->ended - maker.made->began, c.frames);
+  }
+}
+
+}  // namespace

@@ -237,7 +237,7 @@ class SceneDemoProgramTest : public ::testing::Test {
 };
 
 TEST_F(SceneDemoProgramTest, RunsTheDemoHeadlessInsteadOfTheGame) {
-  const ProgramRun run = RunProgram("", "--headless --demo presentation --frames 150" + DataDir());
+  const ProgramRun run = RunProgram("", "--headless --verbose --demo presentation --frames 150" + DataDir());
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("'presentation' demo"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("[error]"), std::string::npos) << run.output;

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
+#include <vector>
 
 // The PNG writer's own code is compiled here, with its warnings kept out of ours.
 #pragma GCC diagnostic push
@@ -19,6 +22,7 @@
 #include "platform/backend/gl/Gl.h"
 #include "platform/backend/gl/Renderer3D.h"
 #include "platform/backend/gl/UiRenderer.h"
+#include "platform/content/Storage.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -501,8 +505,21 @@ bool SdlBackend::WriteScreenshot() {
     for (size_t x = 3; x < stride; x += 4) dst[x] = 255;
   }
   const std::string path = screenshotPath_.string();
-  if (!stbi_write_png(path.c_str(), w, h, 4, flipped.data(), static_cast<int>(stride))) {
-    Log::Error(fmt::format("Screenshot not written: cannot write '{}'", path));
+  // Encoded in memory, then put in place by an atomic replace that checks every write and
+  // the close: the file is the whole picture or is not there (or keeps its old contents).
+  std::vector<std::uint8_t> png;
+  auto collect = [](void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+  };
+  if (!stbi_write_png_to_func(collect, &png, w, h, 4, flipped.data(), static_cast<int>(stride))) {
+    Log::Error(fmt::format("Screenshot not written: cannot encode the PNG for '{}'", path));
+    return false;
+  }
+  std::string writeError;
+  if (!Storage::AtomicReplace(screenshotPath_, std::span<const std::uint8_t>(png), &writeError)) {
+    Log::Error(fmt::format("Screenshot not written: {}", writeError));
     return false;
   }
   screenshotWritten_ = true;
@@ -555,6 +572,14 @@ void SdlBackend::EndFrame(const FramePacing& pacing) {
     else
       SDL_Delay(0);
   }
+}
+
+}  // namespace fl
+
+namespace fl {
+
+bool SdlBackend::ShowMessage(const std::string& title, const std::string& text) {
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), nullptr) == 0;
 }
 
 }  // namespace fl

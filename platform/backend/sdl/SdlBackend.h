@@ -52,6 +52,9 @@ class SdlBackend : public Backend {
 
   void AddDrawPass(DrawPass pass) { passes_.push_back(std::move(pass)); }
 
+  // Tells the player something in a message box of its own, without a window; false when
+  // no box could be shown (no display).
+  static bool ShowMessage(const std::string& title, const std::string& text);
   // Writes the composed frame `frame` (1-based frame count of the engine clock) to a PNG.
   void SetScreenshot(std::filesystem::path path, std::int64_t frame);
   // The requested screenshot was written (false before its frame, or when writing failed).
