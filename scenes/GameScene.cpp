@@ -415,12 +415,12 @@ bool PanelBuilder::BuildUpgrade(fl::SceneObject& object, const fl::ContentReader
            30, white);
   button.txtLevel = &PartText(scene_, object, "Level", fl::Vec2(0.0f, 0.64f), fl::Vec2(1.0f, 0.8f), "", 24,
                               white, TextType::t4);
-  button.txtValueNow = &PartText(scene_, object, "Value Now", fl::Vec2(0.03f, 0.4f), fl::Vec2(0.41f, 0.62f),
+  button.txtValueNow = &PartText(scene_, object, "Value Now", fl::Vec2(0.02f, 0.4f), fl::Vec2(0.46f, 0.62f),
                                  "", 24, white, TextType::t4);
-  fl::Text& arrow = PartText(scene_, object, "Arrow", fl::Vec2(0.42f, 0.4f), fl::Vec2(0.58f, 0.62f), ">", 26,
+  fl::Text& arrow = PartText(scene_, object, "Arrow", fl::Vec2(0.45f, 0.4f), fl::Vec2(0.55f, 0.62f), ">", 22,
                              white, TextType::t4);
   button.arrow = &arrow.Owner();
-  button.txtValueNext = &PartText(scene_, object, "Value Next", fl::Vec2(0.59f, 0.4f), fl::Vec2(0.97f, 0.62f),
+  button.txtValueNext = &PartText(scene_, object, "Value Next", fl::Vec2(0.54f, 0.4f), fl::Vec2(0.98f, 0.62f),
                                   "", 24, white, TextType::t4);
   // Values grow to six figures and more; they shrink to their slot rather than run into the arrow.
   for (fl::Text* value : {button.txtValueNow, button.txtValueNext}) {

@@ -14,7 +14,7 @@ fs::path ProgramFiles::ProgramFolder() {
 fs::path ProgramFiles::FindRoot(const fs::path& programFolder) {
   if (programFolder.empty()) return {};
   std::error_code ec;
-  const fs::path installed = (programFolder / ".." / "share" / "fistline").lexically_normal();
+  fs::path installed = (programFolder / ".." / "share" / "fistline").lexically_normal();
   if (fs::is_directory(installed / "content", ec)) return installed;
   if (fs::is_directory(programFolder / "content", ec)) return programFolder;
   return {};

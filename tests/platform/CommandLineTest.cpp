@@ -81,7 +81,7 @@ TEST_F(CommandLineTest, HelpListsEveryOption) {
   EXPECT_EQ(run.exitCode, 0);
   for (const char* option :
        {"--headless", "--autoplay", "--frames", "--seconds", "--seed", "--data-dir", "--screenshot",
-        "--screenshot-frame", "--window", "--fixed-step", "--press", "--record-audio"})
+        "--screenshot-frame", "--window", "--fixed-step", "--press", "--record-audio", "--dev", "--version"})
     EXPECT_NE(run.output.find(option), std::string::npos) << option;
 }
 
