@@ -227,9 +227,9 @@ const HostileCase kCases[] = {
      "save.data", true},
     {"MissingContentFolder",
      [](const fs::path&) { return std::vector<std::uint8_t>{}; },
-     "installation is incomplete",
+     "content was not found",
      false,
-     3,
+     1,
      {"FISTLINE_CONTENT=/no/such/content"}},
     {"MissingContentFile",
      [](const fs::path&) {
@@ -242,7 +242,7 @@ const HostileCase kCases[] = {
      },
      "Panels.json",
      false,
-     3,
+     1,
      {"FISTLINE_CONTENT=" + OneFileShort().string()}},
     {"DeepContentFile",
      [](const fs::path&) {
@@ -255,7 +255,7 @@ const HostileCase kCases[] = {
      },
      "nested deeper",
      false,
-     3,
+     1,
      {"FISTLINE_CONTENT=" + OneFileShort().string()}},
 };
 
