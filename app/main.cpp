@@ -116,16 +116,15 @@ int main(int argc, char** argv) {
   StandardAssets::SettingsData::SetDevelopmentSwitch(cl.development);
   if (std::error_code ec; !std::filesystem::is_directory(fl::Resources::ContentFolder(), ec)) {
     const std::filesystem::path program = fl::ProgramFiles::ProgramFolder();
+    // Before the data folder is known there is no log file yet: the error goes to stderr.
     if (const char* env = std::getenv("FISTLINE_CONTENT"); env && *env)
-      std::fprintf(stderr,
-                   "The game's content was not found: FISTLINE_CONTENT names %s, which is not a folder.\n",
-                   env);
+      fl::Log::Error(fmt::format(
+          "The game's content was not found: FISTLINE_CONTENT names {}, which is not a folder.", env));
     else
-      std::fprintf(
-          stderr,
-          "The game's content was not found: looked in %s and %s. Set FISTLINE_CONTENT to the content "
-          "folder if it is elsewhere.\n",
-          (program / ".." / "share" / "fistline" / "content").c_str(), (program / "content").c_str());
+      fl::Log::Error(fmt::format(
+          "The game's content was not found: looked in {} and {}. Set FISTLINE_CONTENT to the content folder "
+          "if it is elsewhere.",
+          (program / ".." / "share" / "fistline" / "content").string(), (program / "content").string()));
     return 1;
   }
   if (cl.balance) {
