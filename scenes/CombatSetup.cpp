@@ -27,6 +27,8 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Templates.h"
+#include "platform/physics/PhysicalRagdollSolver.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Shape.h"
 #include "platform/ui/Canvas.h"
@@ -191,6 +193,11 @@ fl::Skeleton& BuildEnemyBody(fl::Scene& scene, fl::SceneObject& enemy, const Ene
   return skeleton;
 }
 
+// The fighters' ragdolls are physical unless physics is switched off for development.
+void UsePhysics(fl::RagdollCharacter& ragdoll) {
+  if (fl::PhysicsWorld::Enabled()) ragdoll.SetSolver(std::make_unique<fl::PhysicalRagdollSolver>());
+}
+
 fl::SceneObject& BuildEnemy(fl::Scene& scene, fl::Transform* parent, const EnemyTemplate& t) {
   fl::SceneObject& root = scene.CreateObject(t.name, parent);
   auto& enemy = root.AddComponent<EnemyController>();
@@ -240,6 +247,7 @@ fl::SceneObject& BuildEnemy(fl::Scene& scene, fl::Transform* parent, const Enemy
 
   fl::SceneObject& ragdollObject = scene.CreateObject("Ragdoll", &root.GetTransform());
   auto& ragdoll = ragdollObject.AddComponent<fl::RagdollCharacter>();
+  UsePhysics(ragdoll);
   if (first) ragdoll.CreateMusclesFor(*first);
   enemy.ragdollRig = &ragdoll;
   return root;
@@ -290,7 +298,9 @@ void BuildPlayer(fl::Scene& scene, const fl::ContentReader& p, bool& ok) {
   player.canPunch = p.Bool("canPunch", true);
   if (p.Bool("ragdoll", true)) {
     fl::SceneObject& ragdollObject = scene.CreateObject("Player Ragdoll", &root.GetTransform());
-    ragdollObject.AddComponent<fl::RagdollCharacter>().CreateMusclesFor(skeleton);
+    auto& ragdoll = ragdollObject.AddComponent<fl::RagdollCharacter>();
+    UsePhysics(ragdoll);
+    ragdoll.CreateMusclesFor(skeleton);
   }
 }
 
