@@ -71,12 +71,12 @@ void PoseTrace::OnPostUpdate() {
   if (playerRagdoll && playerRagdoll->IsActive()) origin = playerRagdoll->Solver().Origin();
   if (player) WriteFighter(fighters, "player", playerRagdoll, &player->Owner(), first, origin);
   if (enemy)
-    WriteFighter(fighters, fmt::format("enemy:{}", enemy->GetQueueIndex()), enemyRagdoll, enemy->CurrentBody(),
-                 first, origin);
+    WriteFighter(fighters, fmt::format("enemy:{}", enemy->GetQueueIndex()), enemyRagdoll,
+                 enemy->CurrentBody(), first, origin);
   std::string events;
   for (const Event& e : events_)
-    events += fmt::format("{}{{\"kind\":\"{}\",\"struck\":\"{}\"{}}}", events.empty() ? "" : ",", e.kind, e.struck,
-                          e.fatal ? ",\"fatal\":true" : "");
+    events += fmt::format("{}{{\"kind\":\"{}\",\"struck\":\"{}\"{}}}", events.empty() ? "" : ",", e.kind,
+                          e.struck, e.fatal ? ",\"fatal\":true" : "");
   events_.clear();
   std::fputs(fmt::format("{{\"frame\":{},\"time\":{:.4f},\"origin\":{},\"fighters\":[{}],\"events\":[{}]}}\n",
                          clock.FrameCount(), clock.Time(), Vec(origin), fighters, events)

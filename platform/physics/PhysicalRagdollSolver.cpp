@@ -65,28 +65,37 @@ Vec3 RotationVector(Quat q) {
 
 float Volume(Shape::Primitive kind, Vec3 size) {
   switch (kind) {
-    case Shape::Primitive::Sphere: return kPi / 6.0f * size.x * size.x * size.x;
+    case Shape::Primitive::Sphere:
+      return kPi / 6.0f * size.x * size.x * size.x;
     case Shape::Primitive::Capsule: {
       const float r = 0.5f * size.x;
       return kPi * r * r * std::max(size.y - 2.0f * r, 0.0f) + 4.0f / 3.0f * kPi * r * r * r;
     }
-    case Shape::Primitive::Cylinder: return kPi * 0.25f * size.x * size.x * size.y;
-    case Shape::Primitive::Cone: return kPi / 12.0f * size.x * size.x * size.y;
-    case Shape::Primitive::Plane: return size.x * size.z * 0.01f;
-    default: return size.x * size.y * size.z;
+    case Shape::Primitive::Cylinder:
+      return kPi * 0.25f * size.x * size.x * size.y;
+    case Shape::Primitive::Cone:
+      return kPi / 12.0f * size.x * size.x * size.y;
+    case Shape::Primitive::Plane:
+      return size.x * size.z * 0.01f;
+    default:
+      return size.x * size.y * size.z;
   }
 }
 
 std::unique_ptr<btCollisionShape> MakeShape(Shape::Primitive kind, Vec3 size) {
   switch (kind) {
-    case Shape::Primitive::Sphere: return std::make_unique<btSphereShape>(0.5f * size.x);
+    case Shape::Primitive::Sphere:
+      return std::make_unique<btSphereShape>(0.5f * size.x);
     case Shape::Primitive::Capsule:
       return std::make_unique<btCapsuleShape>(0.5f * size.x, std::max(size.y - size.x, 0.001f));
     case Shape::Primitive::Cylinder:
       return std::make_unique<btCylinderShape>(btVector3(0.5f * size.x, 0.5f * size.y, 0.5f * size.x));
-    case Shape::Primitive::Cone: return std::make_unique<btConeShape>(0.5f * size.x, size.y);
-    case Shape::Primitive::Plane: return std::make_unique<btBoxShape>(btVector3(0.5f * size.x, 0.005f, 0.5f * size.z));
-    default: return std::make_unique<btBoxShape>(Bt(0.5f * size));
+    case Shape::Primitive::Cone:
+      return std::make_unique<btConeShape>(0.5f * size.x, size.y);
+    case Shape::Primitive::Plane:
+      return std::make_unique<btBoxShape>(btVector3(0.5f * size.x, 0.005f, 0.5f * size.z));
+    default:
+      return std::make_unique<btBoxShape>(Bt(0.5f * size));
   }
 }
 
@@ -100,17 +109,24 @@ Limits LimitsOf(std::optional<HumanBone> bone) {
   if (!bone) return {1.0f, 1.0f, 0.6f};
   switch (*bone) {
     case HumanBone::Spine:
-    case HumanBone::Chest: return {0.7f, 0.7f, 0.6f};
-    case HumanBone::Head: return {0.9f, 0.9f, 1.2f};
+    case HumanBone::Chest:
+      return {0.7f, 0.7f, 0.6f};
+    case HumanBone::Head:
+      return {0.9f, 0.9f, 1.2f};
     case HumanBone::LeftUpperArm:
-    case HumanBone::RightUpperArm: return {2.6f, 2.6f, 1.6f};
+    case HumanBone::RightUpperArm:
+      return {2.6f, 2.6f, 1.6f};
     case HumanBone::LeftLowerArm:
-    case HumanBone::RightLowerArm: return {2.6f, 2.6f, 1.2f};
+    case HumanBone::RightLowerArm:
+      return {2.6f, 2.6f, 1.2f};
     case HumanBone::LeftUpperLeg:
-    case HumanBone::RightUpperLeg: return {2.2f, 2.2f, 0.8f};
+    case HumanBone::RightUpperLeg:
+      return {2.2f, 2.2f, 0.8f};
     case HumanBone::LeftLowerLeg:
-    case HumanBone::RightLowerLeg: return {2.5f, 2.5f, 0.5f};
-    default: return {1.2f, 1.2f, 1.0f};
+    case HumanBone::RightLowerLeg:
+      return {2.5f, 2.5f, 0.5f};
+    default:
+      return {1.2f, 1.2f, 1.0f};
   }
 }
 
@@ -208,7 +224,8 @@ void PhysicalRagdollSolver::Build() {
   for (auto& s : segments_)
     for (const Transform* t = s->target->Parent(); t; t = t->Parent())
       if (indexOf(t) >= 0) ++s->depth;
-  std::stable_sort(segments_.begin(), segments_.end(), [](const auto& a, const auto& b) { return a->depth < b->depth; });
+  std::stable_sort(segments_.begin(), segments_.end(),
+                   [](const auto& a, const auto& b) { return a->depth < b->depth; });
   for (auto& s : segments_) {
     for (const Transform* t = s->target->Parent(); t && s->parent < 0; t = t->Parent())
       s->parent = indexOf(t);
@@ -231,13 +248,15 @@ void PhysicalRagdollSolver::Build() {
         parts.push_back({shape, size, Volume(shape->primitive, size), c});
       }
     }
-    std::stable_sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.volume > b.volume; });
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const Part& a, const Part& b) { return a.volume > b.volume; });
     if (parts.size() > kShapesPerSegment) parts.resize(kShapesPerSegment);
     s->shape = std::make_unique<btCompoundShape>(false, static_cast<int>(parts.size()) + 1);
     float volume = 0.0f;
     for (const Part& p : parts) {
       s->parts.push_back(MakeShape(p.shape->primitive, p.size));
-      s->shape->addChildShape(btTransform(Bt(p.t->LocalRotation()), Bt(p.t->LocalPosition())), s->parts.back().get());
+      s->shape->addChildShape(btTransform(Bt(p.t->LocalRotation()), Bt(p.t->LocalPosition())),
+                              s->parts.back().get());
       s->centre += p.t->LocalPosition() * p.volume;
       volume += p.volume;
     }
@@ -256,8 +275,8 @@ void PhysicalRagdollSolver::Build() {
       s->mass = std::max(density * volume, kMinMass);
       s->shape->calculateLocalInertia(s->mass, inertia);
     }
-    btRigidBody::btRigidBodyConstructionInfo info(s->Pinned() ? 0.0f : s->mass, s->motion.get(), s->shape.get(),
-                                                  inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(s->Pinned() ? 0.0f : s->mass, s->motion.get(),
+                                                  s->shape.get(), inertia);
     info.m_friction = 0.6f;
     info.m_restitution = 0.0f;
     info.m_linearDamping = 0.05f;
@@ -265,6 +284,7 @@ void PhysicalRagdollSolver::Build() {
     s->body = std::make_unique<btRigidBody>(info);
     s->body->setUserPointer(this);
     s->body->setActivationState(DISABLE_DEACTIVATION);
+    s->body->setFlags(0);  // no gyroscopic term: the muscles set the spin every substep
     if (s->Pinned())
       s->body->setCollisionFlags(s->body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
   }
@@ -411,7 +431,8 @@ void PhysicalRagdollSolver::TakeTargets(float deltaTime) {
     if (glm::length(arm) > 0.3f) arm *= 0.3f / glm::length(arm);
     s.body->applyImpulse(Bt(hit.impulse), Bt(arm));
     stagger_ = 1.0f;
-    if (core_ >= 0 && core_ != nearest) segments_[static_cast<size_t>(core_)]->body->applyCentralImpulse(Bt(hit.impulse));
+    if (core_ >= 0 && core_ != nearest)
+      segments_[static_cast<size_t>(core_)]->body->applyCentralImpulse(Bt(hit.impulse));
   }
   pending_.clear();
 }

@@ -48,7 +48,7 @@ PhysicsWorld::PhysicsWorld() : parts_(std::make_unique<Parts>()) {
   // The muscles hold the bodies up as the animation does; weight would only make them sag.
   parts_->world.setGravity(btVector3(0.0f, 0.0f, 0.0f));
   parts_->world.getPairCache()->setOverlapFilterCallback(&parts_->filter);
-  parts_->world.getSolverInfo().m_numIterations = 8;
+  parts_->world.getSolverInfo().m_numIterations = 6;
 }
 
 PhysicsWorld::~PhysicsWorld() = default;

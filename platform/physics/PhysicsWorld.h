@@ -19,8 +19,8 @@ class PhysicalRagdollSolver;
 // only between steps.
 class PhysicsWorld {
  public:
-  static constexpr double kStepRate = 120.0;  // fixed substeps per second of game time
-  static constexpr int kMaxSubsteps = 4;      // per frame; a longer frame drops the rest
+  static constexpr double kStepRate = 120.0;    // fixed substeps per second of game time
+  static constexpr int kMaxSubsteps = 4;        // per frame; a longer frame drops the rest
   static constexpr float kOriginRange = 16.0f;  // the origin moves once the centre is this far
 
   ~PhysicsWorld();

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/TempFolder.h"
 #include "framework/SaveData.h"
 #include "framework/SaveFile.h"
 #include "platform/content/Storage.h"
 #include "progression/GlobalSettings.h"
+#include "tests/platform/TempFolder.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/ProgramRun.h"
 
@@ -57,8 +57,8 @@ int FirstEnemyOf(int level) {
 }
 
 ProgramRun Autoplay(const fs::path& folder, const std::string& extra) {
-  return RunProgram("", "--headless --autoplay --tap-rate 1.5 --seconds 120 --seed 1 --data-dir '" + folder.string() +
-                            "' " + extra);
+  return RunProgram("", "--headless --autoplay --tap-rate 1.5 --seconds 120 --seed 1 --data-dir '" +
+                            folder.string() + "' " + extra);
 }
 
 struct Flinch {
@@ -107,8 +107,10 @@ Flinch Measure(const fs::path& trace) {
     bool seen = true;
     for (size_t f = s.frame; f <= s.frame + kFlinchFrames; ++f) {
       auto it = gaps[f].find(s.struck);
-      if (it == gaps[f].end()) seen = false;
-      else peak = std::max(peak, it->second);
+      if (it == gaps[f].end())
+        seen = false;
+      else
+        peak = std::max(peak, it->second);
     }
     if (!seen) continue;
     ++out.strikes;

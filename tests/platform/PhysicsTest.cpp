@@ -24,7 +24,8 @@ namespace {
 // Swings the right arm and turns the head all the time.
 std::shared_ptr<AnimationClip> Swing() {
   auto clip = std::make_shared<AnimationClip>("swing", 1.0f, true);
-  clip->SetRotationKeys(HumanBone::RightUpperArm, {{0.0f, {0, 0, 0}}, {0.5f, {-100, 0, 30}}, {1.0f, {0, 0, 0}}});
+  clip->SetRotationKeys(HumanBone::RightUpperArm,
+                        {{0.0f, {0, 0, 0}}, {0.5f, {-100, 0, 30}}, {1.0f, {0, 0, 0}}});
   clip->SetRotationKeys(HumanBone::Head, {{0.0f, {0, -40, 0}}, {0.5f, {0, 40, 0}}, {1.0f, {0, -40, 0}}});
   return clip;
 }
@@ -97,7 +98,8 @@ TEST(PhysicsTest, BodiesFollowTheAnimationAndThePinnedHipsMatchIt) {
   EXPECT_LT(worst, 0.05f) << "a muscle lags its animated bone by more than 5 cm";
   ASSERT_NE(PhysicsWorld::Find(rig.engine), nullptr);
   EXPECT_EQ(PhysicsWorld::Find(rig.engine)->BodyCount(), kHumanBoneCount);
-  EXPECT_GT(PhysicsWorld::Find(rig.engine)->Substeps(), 2 * 140);
+  EXPECT_GE(PhysicsWorld::Find(rig.engine)->Substeps(),
+            static_cast<long long>(150 * PhysicsWorld::kStepRate / 60.0));
 }
 
 TEST(PhysicsTest, AStrikeMovesTheHeadAwayAndTheMusclesBringItBack) {
@@ -120,7 +122,8 @@ TEST(PhysicsTest, TheSameInputsSimulateTheSameBodiesBitForBit) {
     a.Run(1);
     b.Run(1);
     for (size_t m = 0; m < a.ragdoll->Muscles().size(); ++m) {
-      const Vec3 pa = a.ragdoll->Muscles()[m].simulatedPosition, pb = b.ragdoll->Muscles()[m].simulatedPosition;
+      const Vec3 pa = a.ragdoll->Muscles()[m].simulatedPosition,
+                 pb = b.ragdoll->Muscles()[m].simulatedPosition;
       ASSERT_EQ(pa.x, pb.x);
       ASSERT_EQ(pa.y, pb.y);
       ASSERT_EQ(pa.z, pb.z);
@@ -173,7 +176,8 @@ TEST(PhysicsTest, SwitchedOffTheBodyShowsTheAnimationAloneAndLeavesTheWorld) {
   rig.Run(1);
   still.Run(1);
   for (int b = 0; b < kHumanBoneCount; ++b)
-    EXPECT_EQ(rig.skeleton->Bone(HumanBoneAt(b))->Position(), still.skeleton->Bone(HumanBoneAt(b))->Position())
+    EXPECT_EQ(rig.skeleton->Bone(HumanBoneAt(b))->Position(),
+              still.skeleton->Bone(HumanBoneAt(b))->Position())
         << HumanBoneName(HumanBoneAt(b));
   // On again, it starts from the animated pose at once.
   rig.ragdoll->Owner().SetActive(true);
