@@ -52,8 +52,10 @@ void BM_PhysicsStepTwoRagdolls(benchmark::State& state) {
     fl::Engine::InstallStep(fl::FrameStep::Physics, &TimedPhysicsStep);
     const size_t before = times.size();
     game.Engine().RunFrame();
-    if (times.size() > before) state.SetIterationTime(times.back() * 1e-6);
-    else state.SetIterationTime(0.0);
+    if (times.size() > before)
+      state.SetIterationTime(times.back() * 1e-6);
+    else
+      state.SetIterationTime(0.0);
   }
   g_times = nullptr;
   fl::Engine::InstallStep(fl::FrameStep::Physics, &fl::PhysicsWorld::Step);

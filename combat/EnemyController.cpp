@@ -7,6 +7,7 @@
 
 #include "combat/CameraShake.h"
 #include "combat/EnemyManager.h"
+#include "combat/HitFlash.h"
 #include "combat/PlayerController.h"
 #include "combat/PoseTrace.h"
 #include "framework/SA.h"
@@ -267,6 +268,13 @@ void EnemyController::Hit() {
   // Presentation only: the fighter's body reels from the punch.
   if (player->ragdoll)
     player->ragdoll->Strike(p + 0.75f * f + 1.4f * u, PlayerController::kStrikeImpulse * f);
+  if (HitFlash* flash = player->Owner().GetComponent<HitFlash>())
+    if (const fl::Skeleton* skeleton = player->Owner().GetComponent<fl::Skeleton>()) {
+      std::vector<fl::SceneObject*> bones{&player->Owner()};
+      for (int b = 0; b < fl::kHumanBoneCount; ++b)
+        if (fl::Transform* bone = skeleton->Bone(fl::HumanBoneAt(b))) bones.push_back(&bone->Owner());
+      flash->Flash(bones, p + 0.75f * f + 1.4f * u);
+    }
   using PT = ParticleManager::ParticleType;
   ParticleManager* particles = ParticleManager::scr;
   if (curAnimationType == AnimationType::RightPunch) {

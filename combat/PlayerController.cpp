@@ -11,6 +11,7 @@
 
 #include "combat/EnemyController.h"
 #include "combat/EnemyManager.h"
+#include "combat/HitFlash.h"
 #include "combat/PoseTrace.h"
 #include "framework/GamePause.h"
 #include "framework/PlayerSettings.h"

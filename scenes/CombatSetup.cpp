@@ -12,6 +12,7 @@
 #include "combat/EnemyAnimationController.h"
 #include "combat/EnemyController.h"
 #include "combat/EnemyManager.h"
+#include "combat/HitFlash.h"
 #include "combat/PlayerController.h"
 #include "platform/anim/AnimationLibrary.h"
 #include "platform/anim/Animator.h"
@@ -201,6 +202,7 @@ void UsePhysics(fl::RagdollCharacter& ragdoll) {
 fl::SceneObject& BuildEnemy(fl::Scene& scene, fl::Transform* parent, const EnemyTemplate& t) {
   fl::SceneObject& root = scene.CreateObject(t.name, parent);
   auto& enemy = root.AddComponent<EnemyController>();
+  root.AddComponent<HitFlash>();
   enemy.canPunch = t.canPunch;
   const fl::Skeleton* first = nullptr;
   for (const auto& body : t.normal) {
@@ -293,6 +295,7 @@ void BuildPlayer(fl::Scene& scene, const fl::ContentReader& p, bool& ok) {
   fl::SceneObject& fighter = skeleton.Owner();
   AddAnimator(fighter, *states);
   auto& player = fighter.AddComponent<PlayerController>();
+  fighter.AddComponent<HitFlash>();
   player.moveCurve = p.RequireCurve("moveCurve");
   player.hitDelay = p.Float("hitDelay", 0.0f);
   player.canPunch = p.Bool("canPunch", true);
