@@ -30,7 +30,8 @@ void Measure(const Transform& t, const Transform& root, Extent& e) {
     if (shape->primitive == Shape::Primitive::Sphere) half = Vec3(0.5f * shape->size.x);
     if (shape->primitive == Shape::Primitive::Capsule || shape->primitive == Shape::Primitive::Cylinder)
       half = Vec3(0.5f * shape->size.x, 0.5f * shape->size.y, 0.5f * shape->size.x);
-    const bool round = shape->primitive == Shape::Primitive::Sphere || shape->primitive == Shape::Primitive::Capsule;
+    const bool round =
+        shape->primitive == Shape::Primitive::Sphere || shape->primitive == Shape::Primitive::Capsule;
     if (round) {
       // The lowest point of a round part: its axis ends, less the radius.
       const float r = 0.5f * shape->size.x;
