@@ -124,6 +124,13 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, int* exitCo
   app.add_flag("--fixed-step", cl.fixedStep,
                "In a window: every frame advances game and real time by exactly 1/60 s, as headless, and "
                "frames are not paced, so a run (and --screenshot-frame) is the same every time");
+  app.add_flag("--no-physics", cl.noPhysics,
+               "Development: the fighters' ragdolls copy the animation instead of being simulated (the "
+               "game plays the same)");
+  app.add_option("--trace-pose", cl.tracePose,
+                 "Development: write one JSON line per frame to FILE with the fighters' head, chest and hips "
+                 "as animated and as simulated, and the strikes that landed")
+      ->type_name("FILE");
   std::vector<std::string> presses;
   app.add_option("--press", presses,
                  "Development: tap the centre of the interface control named NAME from frame N on, as soon "

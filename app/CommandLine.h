@@ -30,6 +30,8 @@ struct CommandLine {
   std::string report = "balance-report.html";
   bool development = false;  // --dev: a development build whatever the settings asset says
   bool fixedStep = false;    // every frame lasts exactly 1/60 s of game and real time, unpaced
+  bool noPhysics = false;    // development: ragdolls copy the animation
+  std::string tracePose;     // development: the pose trace's file; empty: none
   std::vector<ScriptedPresses::Press> presses;  // development: controls to press at given frames
   std::string recordAudio;  // development: the mix as a WAV (and FILE.jsonl of sounds); empty: none
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "combat/PoseTrace.h"
 #include "devtools/Autoplay.h"
 #include "devtools/AutoplayBackend.h"
 #include "devtools/BalanceRun.h"
@@ -31,6 +32,7 @@
 #include "platform/content/Storage.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/services/Services.h"
 #include "scenes/DemoScene.h"
 #include "scenes/GameScenes.h"
@@ -231,7 +233,16 @@ int main(int argc, char** argv) {
   bool contentFailed = false;
   std::string stopReason = "quit";
   {
+    fl::PhysicsWorld::SetEnabled(!cl.noPhysics);
     fl::Engine engine(frameBackend);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> poseFile(nullptr, &std::fclose);
+    if (!cl.tracePose.empty()) {
+      poseFile.reset(std::fopen(cl.tracePose.c_str(), "w"));
+      if (poseFile)
+        engine.PersistentScene().CreateObject("Pose Trace").AddComponent<PoseTrace>(poseFile.get());
+      else
+        fl::Log::Error("Cannot write the pose trace to " + cl.tracePose);
+    }
     Autoplay* autoplay = nullptr;
     if (cl.autoplay)
       autoplay = &engine.PersistentScene()

@@ -66,8 +66,20 @@ const std::vector<Row>& Rows() {
        "first_frame_ms", "ms", 150.0, "< 150 ms"},
       {"peak memory, headless ten-minute autoplay", "BM_PeakMemoryHeadlessAutoplay", "peak_mb", "MB", 30.0,
        "< 30 MB"},
+      {"fight frame with physics, headless (median)", "BM_FightFrame", "median_us", "us", 60.0, "<= 60 us"},
+      {"fight frame with physics at saved level 100,000 (median; floor: level 1)",
+       "BM_FightFrameAtLevel100000", "median_us", "us", 1.1, "ratio <= 1.1", "level1_median_us",
+       "ratio_to_level1"},
+      {"physics step, two active ragdolls (median)", "BM_PhysicsStepTwoRagdolls", "median_us", "us", 40.0,
+       "<= 40 us"},
+      {"rendered fight frame with physics 720x1280, offscreen driver (median)", "BM_FightRenderedFrame",
+       "median_ms", "ms", 8.0, "< 8 ms"},
+      {"peak memory with physics, headless ten-minute autoplay", "BM_PeakMemoryHeadlessAutoplay", "peak_mb",
+       "MB", 30.0, "<= 30 MB"},
       {"peak memory, windowed game (offscreen, 720x1280, 600 frames)", "BM_PeakMemoryWindowed", "peak_mb",
        "MB", 150.0, "< 150 MB"},
+      {"peak memory with physics, windowed game (offscreen, 720x1280, 600 frames)", "BM_PeakMemoryWindowed",
+       "peak_mb", "MB", 150.0, "<= 150 MB"},
   };
   return rows;
 }

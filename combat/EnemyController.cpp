@@ -7,7 +7,9 @@
 
 #include "combat/CameraShake.h"
 #include "combat/EnemyManager.h"
+#include "combat/HitFlash.h"
 #include "combat/PlayerController.h"
+#include "combat/PoseTrace.h"
 #include "framework/SA.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/HumanBone.h"
@@ -260,8 +262,19 @@ void EnemyController::Hit() {
   player->TakeHit(power);
   // A layer of its own over the strike's sound, so a hit taken does not sound like one landed.
   EventSounds::Play(EventSounds::Event::hitTaken);
+  PoseTrace::Note("punch", "player", player->IsDead());
   const fl::Transform& t = GetTransform();
   const fl::Vec3 p = t.Position(), f = t.Forward(), u = t.Up(), r = t.Right();
+  // Presentation only: the fighter's body reels from the punch.
+  if (player->ragdoll)
+    player->ragdoll->Strike(p + 0.75f * f + 1.4f * u, PlayerController::kStrikeImpulse * f);
+  if (HitFlash* flash = player->Owner().GetComponent<HitFlash>())
+    if (const fl::Skeleton* skeleton = player->Owner().GetComponent<fl::Skeleton>()) {
+      std::vector<fl::SceneObject*> bones{&player->Owner()};
+      for (int b = 0; b < fl::kHumanBoneCount; ++b)
+        if (fl::Transform* bone = skeleton->Bone(fl::HumanBoneAt(b))) bones.push_back(&bone->Owner());
+      flash->Flash(bones, p + 0.75f * f + 1.4f * u);
+    }
   using PT = ParticleManager::ParticleType;
   ParticleManager* particles = ParticleManager::scr;
   if (curAnimationType == AnimationType::RightPunch) {

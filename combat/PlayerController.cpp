@@ -1,5 +1,7 @@
 #include "combat/PlayerController.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <glm/common.hpp>
@@ -9,6 +11,8 @@
 
 #include "combat/EnemyController.h"
 #include "combat/EnemyManager.h"
+#include "combat/HitFlash.h"
+#include "combat/PoseTrace.h"
 #include "framework/GamePause.h"
 #include "framework/PlayerSettings.h"
 #include "framework/SA.h"
@@ -167,19 +171,21 @@ void PlayerController::ChangeAnimation(AnimationType type) {
 void PlayerController::Hit() {
   EnemyController* enemy = CurrentEnemyOrNull();
   if (!enemy || enemy->IsDead()) return;
+  const fl::Transform& t = GetTransform();
+  const fl::Vec3 p = t.Position(), f = t.Forward(), u = t.Up(), r = t.Right();
+  fl::Vec3 at = p + 0.95f * f + 1.4f * u;
   if (IsStrike(curAnimationType)) {
-    const fl::Transform& t = GetTransform();
-    const fl::Vec3 p = t.Position(), f = t.Forward(), u = t.Up(), r = t.Right();
     using PT = ParticleManager::ParticleType;
     ParticleManager* particles = ParticleManager::scr;
     const bool kick = IsKick(curAnimationType);
     if (curAnimationType == AnimationType::RightPunch) {
-      if (particles) particles->PlayParticle(PT::heavyP, p + 0.95f * f + 1.4f * u);
+      if (particles) particles->PlayParticle(PT::heavyP, at);
     } else if (curAnimationType == AnimationType::LeftPunch) {
-      if (particles) particles->PlayParticle(PT::lightP, p + 0.95f * f + 1.4f * u - 0.075f * r);
-    } else if (particles) {
-      particles->PlayParticle(PT::kick, p + 0.85f * f + 0.3f * u + 0.4f * r,
-                              fl::QuatFromEuler(0.0f, 0.0f, 60.0f));
+      at = p + 0.95f * f + 1.4f * u - 0.075f * r;
+      if (particles) particles->PlayParticle(PT::lightP, at);
+    } else {
+      at = p + 0.85f * f + 0.3f * u + 0.4f * r;
+      if (particles) particles->PlayParticle(PT::kick, at, fl::QuatFromEuler(0.0f, 0.0f, 60.0f));
     }
     const int sound = kick ? fl::Random::Range(6, 8) : fl::Random::Range(0, 6);
     SoundManager::PlaySound(static_cast<SoundManager::SoundType>(sound), 1.0f, 1.0f, 0.0f);
@@ -188,6 +194,10 @@ void PlayerController::Hit() {
                       ? MultiplierButton::GetMultiplyValue(MultiplierButtonType::xPower)
                       : 1.0f;
   enemy->TakeHit(power * m);
+  PoseTrace::Note("hit", fmt::format("enemy:{}", enemy->GetQueueIndex()), enemy->IsDead());
+  // Presentation only: the struck body reels (a killing blow has switched its ragdoll off).
+  if (enemy->ragdollRig)
+    enemy->ragdollRig->Strike(at, (IsKick(curAnimationType) ? kKickImpulse : kStrikeImpulse) * f);
 }
 
 // --- health ---

@@ -12,6 +12,7 @@
 #include "combat/EnemyAnimationController.h"
 #include "combat/EnemyController.h"
 #include "combat/EnemyManager.h"
+#include "combat/HitFlash.h"
 #include "combat/PlayerController.h"
 #include "platform/anim/AnimationLibrary.h"
 #include "platform/anim/Animator.h"
@@ -27,6 +28,8 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Templates.h"
+#include "platform/physics/PhysicalRagdollSolver.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Shape.h"
 #include "platform/ui/Canvas.h"
@@ -191,9 +194,15 @@ fl::Skeleton& BuildEnemyBody(fl::Scene& scene, fl::SceneObject& enemy, const Ene
   return skeleton;
 }
 
+// The fighters' ragdolls are physical unless physics is switched off for development.
+void UsePhysics(fl::RagdollCharacter& ragdoll) {
+  if (fl::PhysicsWorld::Enabled()) ragdoll.SetSolver(std::make_unique<fl::PhysicalRagdollSolver>());
+}
+
 fl::SceneObject& BuildEnemy(fl::Scene& scene, fl::Transform* parent, const EnemyTemplate& t) {
   fl::SceneObject& root = scene.CreateObject(t.name, parent);
   auto& enemy = root.AddComponent<EnemyController>();
+  root.AddComponent<HitFlash>();
   enemy.canPunch = t.canPunch;
   const fl::Skeleton* first = nullptr;
   for (const auto& body : t.normal) {
@@ -240,6 +249,7 @@ fl::SceneObject& BuildEnemy(fl::Scene& scene, fl::Transform* parent, const Enemy
 
   fl::SceneObject& ragdollObject = scene.CreateObject("Ragdoll", &root.GetTransform());
   auto& ragdoll = ragdollObject.AddComponent<fl::RagdollCharacter>();
+  UsePhysics(ragdoll);
   if (first) ragdoll.CreateMusclesFor(*first);
   enemy.ragdollRig = &ragdoll;
   return root;
@@ -285,12 +295,15 @@ void BuildPlayer(fl::Scene& scene, const fl::ContentReader& p, bool& ok) {
   fl::SceneObject& fighter = skeleton.Owner();
   AddAnimator(fighter, *states);
   auto& player = fighter.AddComponent<PlayerController>();
+  fighter.AddComponent<HitFlash>();
   player.moveCurve = p.RequireCurve("moveCurve");
   player.hitDelay = p.Float("hitDelay", 0.0f);
   player.canPunch = p.Bool("canPunch", true);
   if (p.Bool("ragdoll", true)) {
     fl::SceneObject& ragdollObject = scene.CreateObject("Player Ragdoll", &root.GetTransform());
-    ragdollObject.AddComponent<fl::RagdollCharacter>().CreateMusclesFor(skeleton);
+    auto& ragdoll = ragdollObject.AddComponent<fl::RagdollCharacter>();
+    UsePhysics(ragdoll);
+    ragdoll.CreateMusclesFor(skeleton);
   }
 }
 

@@ -363,6 +363,31 @@ bool BuildParticles(fl::Scene& scene) {
     object.GetTransform().SetLocalPosition(e.Vec3("position"));
     object.GetTransform().SetLocalEulerAngles(e.Vec3("rotation"));
     entry.particleSystem = &object.AddComponent<fl::ParticleEffect>(*settings);
+    // Layers play with it, nested under it: a spark's saturated rim around its bright core.
+    if (item.contains("layers")) {
+      const nlohmann::json& layers = item.at("layers");
+      if (!layers.is_array()) {
+        Fail(file, e.Path() + ".layers", "expected a list of effect names");
+        return false;
+      }
+      for (const nlohmann::json& layer : layers) {
+        if (!layer.is_string()) {
+          Fail(file, e.Path() + ".layers", "expected a list of effect names");
+          return false;
+        }
+        const std::string layerName = layer.get<std::string>();
+        const auto layerJson = LoadContent("Effects/" + layerName);
+        if (!layerJson) return false;
+        const auto layerSettings = fl::ParticleEffectSettings::FromContent(
+            fl::ContentReader("Effects/" + layerName + ".json", *layerJson), &error);
+        if (!layerSettings) {
+          fl::Log::Error(error);
+          return false;
+        }
+        scene.CreateObject(layerName, &object.GetTransform())
+            .AddComponent<fl::ParticleEffect>(*layerSettings);
+      }
+    }
     manager.particleClasses.push_back(std::move(entry));
   }
   if (!file.Ok()) {

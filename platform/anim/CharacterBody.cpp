@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "platform/anim/MuscleProfile.h"
 #include "platform/anim/Skeleton.h"
 #include "platform/content/ContentReader.h"
 #include "platform/content/Resources.h"
@@ -70,6 +71,23 @@ std::optional<CharacterBody> CharacterBody::FromJson(const nlohmann::json& json,
     body.parts.push_back(std::move(part));
   }
   if (!r.Ok()) return fail(r.Error());
+  if (r.Has("ragdoll")) {
+    const ContentReader g = r.RequireChild("ragdoll");
+    body.ragdoll.density = g.Float("density", body.ragdoll.density);
+    body.ragdoll.strength = g.Float("strength", body.ragdoll.strength);
+    for (const ContentReader& m : g.Array("muscles")) {
+      const std::string boneName = m.RequireString("bone");
+      const float strength = m.RequireFloat("strength");
+      if (!r.Ok()) break;
+      const auto bone = HumanBoneFromName(boneName);
+      if (!bone)
+        return fail(FieldError(m, "bone", "expected a humanoid bone name, found \"" + boneName + "\""));
+      body.ragdoll.muscles[static_cast<size_t>(Index(*bone))] = strength;
+    }
+    if (!r.Ok()) return fail(r.Error());
+    if (!(body.ragdoll.density > 0.0f) || !(body.ragdoll.strength > 0.0f))
+      return fail(FieldError(g, "", "expected a positive density and strength"));
+  }
   return body;
 }
 
@@ -84,6 +102,10 @@ Skeleton& BuildCharacter(Scene& scene, Transform* parent, const CharacterBody& b
   SceneObject& root = scene.CreateObject(body.name, parent);
   Skeleton& skeleton = root.AddComponent<Skeleton>();
   skeleton.Build(body.rig);
+  MuscleProfile& muscles = root.AddComponent<MuscleProfile>();
+  muscles.density = body.ragdoll.density;
+  for (size_t i = 0; i < muscles.strength.size(); ++i)
+    muscles.strength[i] = body.ragdoll.strength * body.ragdoll.muscles[i];
   for (const CharacterBody::Part& part : body.parts) {
     Transform* bone = skeleton.Bone(part.bone);
     SceneObject& o = scene.CreateObject(part.name, bone ? bone : &root.GetTransform());

@@ -1,5 +1,6 @@
 #pragma once
 // A segmented character as data: a rig plus primitive body parts attached to its bones.
+#include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -23,7 +24,8 @@ class Transform;
 //    "parts": [{"name": "Torso", "bone": "Chest", "primitive": "RoundedBox",
 //               "size": [x, y, z], "offset": [x, y, z], "rotation": [p, y, r],
 //               "color": [r, g, b], "emissive": [r, g, b], "smoothness": 0.3,
-//               "cornerRadius": 0.05, "castsShadow": true}, ..]}
+//               "cornerRadius": 0.05, "castsShadow": true}, ..],
+//    "ragdoll": {"density": 1000, "strength": 1, "muscles": [{"bone": "Head", "strength": 1.2}, ..]}}
 // Give parts names of their own: bone objects are looked up by name.
 struct CharacterBody {
   struct Part {
@@ -38,9 +40,18 @@ struct CharacterBody {
     bool castsShadow = true;
   };
 
+  // How the ragdoll that follows this body moves: part density and muscle strengths.
+  struct Ragdoll {
+    float density = 1000.0f;
+    float strength = 1.0f;  // every muscle's pull, times its own entry below
+    std::array<float, kHumanBoneCount> muscles{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                                               1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  };
+
   std::string name = "Character";
   SkeletonRig rig = SkeletonRig::Default();
   std::vector<Part> parts;
+  Ragdoll ragdoll;
 
   // Reads a body; `file` names it in errors. On failure returns nothing and says what was wrong.
   static std::optional<CharacterBody> FromJson(const nlohmann::json& json, std::string_view file,
@@ -50,8 +61,8 @@ struct CharacterBody {
 };
 
 // Creates the character under `parent` (nullptr: a root object) in `scene`: an object named
-// after the body carrying a Skeleton built from the rig, and under each part's bone an object
-// with a Shape. Returns the skeleton; its object is the character's root.
+// after the body carrying a Skeleton built from the rig and its MuscleProfile, and under each part's bone an
+// object with a Shape. Returns the skeleton; its object is the character's root.
 Skeleton& BuildCharacter(Scene& scene, Transform* parent, const CharacterBody& body);
 
 }  // namespace fl

@@ -11,6 +11,8 @@ void KinematicRagdollSolver::Step(RagdollCharacter& ragdoll, float) {
   for (const RagdollCharacter::Muscle& m : ragdoll.Muscles())
     if (m.body && m.target && m.body != m.target)
       m.body->SetPositionAndRotation(m.target->Position(), m.target->Rotation());
+  for (RagdollCharacter::Muscle& m : ragdoll.Muscles())
+    if (m.target) m.animatedPosition = m.simulatedPosition = m.target->Position();
 }
 
 }  // namespace fl

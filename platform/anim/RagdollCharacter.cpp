@@ -1,13 +1,26 @@
 #include "platform/anim/RagdollCharacter.h"
 
+#include <optional>
+
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/KinematicRagdollSolver.h"
+#include "platform/anim/MuscleProfile.h"
 #include "platform/anim/Skeleton.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 
 namespace fl {
+
+namespace {
+
+std::optional<HumanBone> BoneOf(const Skeleton& skeleton, const Transform* t) {
+  for (int i = 0; i < kHumanBoneCount; ++i)
+    if (t && skeleton.Bone(HumanBoneAt(i)) == t) return HumanBoneAt(i);
+  return std::nullopt;
+}
+
+}  // namespace
 
 RagdollCharacter::RagdollCharacter() : solver_(std::make_unique<KinematicRagdollSolver>()) {}
 RagdollCharacter::~RagdollCharacter() = default;
@@ -38,6 +51,12 @@ void RagdollCharacter::CreateMusclesFor(const Skeleton& skeleton) {
     }
   }
   targetRoot_ = &skeleton.GetTransform();
+  if (const MuscleProfile* profile = skeleton.Owner().GetComponent<MuscleProfile>())
+    for (int i = 0; i < kHumanBoneCount; ++i)
+      if (Muscle* m = skeleton.Bone(HumanBoneAt(i))
+                          ? FindMuscle(skeleton.Bone(HumanBoneAt(i))->Owner().Name())
+                          : nullptr)
+        m->strength = profile->Strength(HumanBoneAt(i));
   if (IsActive()) solver_->Reset(*this);
 }
 
@@ -56,6 +75,11 @@ int RagdollCharacter::Reinitialize() {
       }
       if (found) m.target = found;
     }
+    // Strengths come from the body now followed; a muscle that is no bone keeps its own.
+    if (const MuscleProfile* profile = targetRoot_->Owner().GetComponent<MuscleProfile>())
+      for (Muscle& m : muscles_)
+        if (const auto bone = skeleton ? BoneOf(*skeleton, m.target) : std::nullopt)
+          m.strength = profile->Strength(*bone);
   }
   int bound = 0;
   std::string unbound;
@@ -83,6 +107,13 @@ void RagdollCharacter::OnEnable() {
   solver_->Reset(*this);
 }
 
-void RagdollCharacter::OnDisable() { AnimationSystem::Remove(*this); }
+void RagdollCharacter::Strike(Vec3 worldPoint, Vec3 impulse) {
+  if (IsActive()) solver_->Strike(*this, worldPoint, impulse);
+}
+
+void RagdollCharacter::OnDisable() {
+  AnimationSystem::Remove(*this);
+  solver_->Deactivate(*this);
+}
 
 }  // namespace fl

@@ -7,6 +7,7 @@
 
 #include "platform/anim/RagdollSolver.h"
 #include "platform/core/Component.h"
+#include "platform/core/Math.h"
 
 namespace fl {
 
@@ -23,6 +24,12 @@ class RagdollCharacter : public Component {
     std::string name;
     Transform* target = nullptr;
     Transform* body = nullptr;
+    // How hard the muscle pulls its body towards the target (1: the body's usual strength).
+    float strength = 1.0f;
+    // Where the target and the body stood after the last step, relative to the solver's
+    // origin (world positions for the kinematic solver).
+    Vec3 animatedPosition{0.0f};
+    Vec3 simulatedPosition{0.0f};
   };
 
   RagdollCharacter();
@@ -53,6 +60,8 @@ class RagdollCharacter : public Component {
 
   // One frame; the animation step calls it after the animators.
   void Step(float deltaTime);
+  // A strike pushing the body segment nearest `worldPoint`; ignored while switched off.
+  void Strike(Vec3 worldPoint, Vec3 impulse);
 
   void OnEnable() override;
   void OnDisable() override;

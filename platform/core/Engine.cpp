@@ -78,9 +78,11 @@ void Engine::RunFrame() {
   RunUpdates();
   // 6. Delayed calls and routines that are due.
   scheduler_.RunDue(clock_);
-  // 7. Animation (clip events fire here) and particles, then post-updates, which see the pose.
+  // 7. Animation (clip events fire here), particles and physics, then post-updates, which see
+  // the simulated pose.
   RunStep(FrameStep::Animation);
   RunStep(FrameStep::Particles);
+  RunStep(FrameStep::Physics);
   RunPostUpdates();
   // 8. Deferred removals.
   RunRemovals();

@@ -32,6 +32,9 @@ constexpr float kShadowFadeHeight = 1.6f;
 constexpr float kGroundFlatness = 0.2f;
 constexpr float kGroundMinWidth = 1.0f;
 constexpr float kGroundTolerance = 0.05f;
+// A fighter's soles may sink a little into the floor (an animated stance, a simulated flinch):
+// its ground is found this far above its lowest point, so its shadow never drops out.
+constexpr float kCharacterGroundTolerance = 0.15f;
 // Curved shapes narrower than this on screen (pixels) are drawn with fewer vertices, and
 // those wider than the other with more, so their outline stays round.
 constexpr float kReducedDetailPixels = 56.0f;
@@ -626,30 +629,30 @@ void Renderer3D::AddShape(const Shape& shape, int character) {
   }
 }
 
-bool Renderer3D::GroundUnder(float x, float z, float bottom, float* top) const {
+bool Renderer3D::GroundUnder(float x, float z, float bottom, float tolerance, float* top) const {
   if (grounds_.empty()) {
     // No ground in the scene: the floor is y = 0 for whatever stands on or above it.
     *top = 0.0f;
-    return bottom >= -kGroundTolerance;
+    return bottom >= -tolerance;
   }
   bool found = false;
   for (const Ground& g : grounds_) {
     if (x < g.minX || x > g.maxX || z < g.minZ || z > g.maxZ) continue;
-    if (g.top > bottom + kGroundTolerance) continue;
+    if (g.top > bottom + tolerance) continue;
     if (!found || g.top > *top) *top = g.top;
     found = true;
   }
   return found;
 }
 
-void Renderer3D::AddCaster(const Bounds& b) {
+void Renderer3D::AddCaster(const Bounds& b, bool character) {
   if (b.min.x > b.max.x) return;  // nothing was added
   const Vec2 radius =
       Vec2(0.5f * (b.max.x - b.min.x), 0.5f * (b.max.z - b.min.z)) * kShadowSpread + Vec2(kShadowMargin);
   if (std::max(radius.x, radius.y) > kMaxShadowRadius) return;
   const float x = 0.5f * (b.min.x + b.max.x), z = 0.5f * (b.min.z + b.max.z);
   float ground = 0.0f;
-  if (!GroundUnder(x, z, b.min.y, &ground)) return;
+  if (!GroundUnder(x, z, b.min.y, character ? kCharacterGroundTolerance : kGroundTolerance, &ground)) return;
   if (b.max.y <= ground + kGroundTolerance) return;  // lying flat in the ground
   const float height = std::max(b.min.y - ground, 0.0f);
   const float fade =
@@ -740,8 +743,8 @@ void Renderer3D::Draw(Engine& engine, const ScreenInfo& screen) {
 
   for (Scene* scene : {&engine.CurrentScene(), &engine.PersistentScene()})
     for (const SceneObject* root : scene->RootObjects()) Collect(*root, -1);
-  for (const Bounds& b : characters_) AddCaster(b);
-  for (const Bounds& b : casters_) AddCaster(b);
+  for (const Bounds& b : characters_) AddCaster(b, true);
+  for (const Bounds& b : casters_) AddCaster(b, false);
   ParticleSystem::ForEachLive(engine, [&](const Particle& p, ParticleEffectSettings::Blend blend) {
     if (p.size <= 0.0f || p.color.a <= 0.0f) return;
     (blend == ParticleEffectSettings::Blend::Additive ? additive_ : alpha_)

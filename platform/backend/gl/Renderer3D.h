@@ -124,8 +124,8 @@ class Renderer3D {
   GpuMesh* PrimitiveMesh(const Shape& shape, PrimitiveMeshes::Detail detail);
   GpuMesh* CustomMesh(const std::shared_ptr<const Mesh>& mesh);
   bool Upload(GpuMesh& gpu, const Mesh& mesh);
-  void AddCaster(const Bounds& bounds);
-  bool GroundUnder(float x, float z, float bottom, float* top) const;
+  void AddCaster(const Bounds& bounds, bool character);
+  bool GroundUnder(float x, float z, float bottom, float tolerance, float* top) const;
   void DrawBatches(bool transparent);
   void PruneCustomMeshes();
   void ResetFrame();

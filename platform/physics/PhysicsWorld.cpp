@@ -1,0 +1,144 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/PhysicalRagdollSolver.h"
+
+namespace fl {
+
+namespace {
+
+bool g_enabled = true;
+
+std::map<const Engine*, std::unique_ptr<PhysicsWorld>>& Worlds() {
+  static std::map<const Engine*, std::unique_ptr<PhysicsWorld>> worlds;
+  return worlds;
+}
+
+// Bodies of one ragdoll never touch each other; bodies of two ragdolls do.
+struct SeparateRagdolls : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+        !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+      return false;
+    const auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+    const auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+    return !(oa && ob && oa->getUserPointer() && oa->getUserPointer() == ob->getUserPointer());
+  }
+};
+
+}  // namespace
+
+struct PhysicsWorld::Parts {
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  SeparateRagdolls filter;
+};
+
+PhysicsWorld::PhysicsWorld() : parts_(std::make_unique<Parts>()) {
+  // The muscles hold the bodies up as the animation does; weight would only make them sag.
+  parts_->world.setGravity(btVector3(0.0f, 0.0f, 0.0f));
+  parts_->world.getPairCache()->setOverlapFilterCallback(&parts_->filter);
+  parts_->world.getSolverInfo().m_numIterations = 6;
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+bool PhysicsWorld::Enabled() { return g_enabled; }
+void PhysicsWorld::SetEnabled(bool enabled) { g_enabled = enabled; }
+
+btDiscreteDynamicsWorld& PhysicsWorld::Bullet() { return parts_->world; }
+
+PhysicsWorld& PhysicsWorld::Of(Engine& engine) {
+  Engine::InstallStep(FrameStep::Physics, &PhysicsWorld::Step);
+  auto& slot = Worlds()[&engine];
+  if (!slot) slot.reset(new PhysicsWorld());
+  return *slot;
+}
+
+PhysicsWorld* PhysicsWorld::Find(const Engine& engine) {
+  auto& all = Worlds();
+  auto it = all.find(&engine);
+  return it == all.end() ? nullptr : it->second.get();
+}
+
+void PhysicsWorld::Step(Engine& engine) {
+  PhysicsWorld* world = Find(engine);
+  if (!world) return;
+  world->stepping_ = true;
+  world->Advance(engine.GetClock().FrameTime());
+  world->stepping_ = false;
+  if (world->solvers_.empty()) Worlds().erase(&engine);
+}
+
+void PhysicsWorld::Add(PhysicalRagdollSolver& solver) {
+  if (std::find(solvers_.begin(), solvers_.end(), &solver) == solvers_.end()) solvers_.push_back(&solver);
+}
+
+void PhysicsWorld::Remove(const Engine& engine, PhysicalRagdollSolver& solver) {
+  auto& all = Worlds();
+  auto it = all.find(&engine);
+  if (it == all.end()) return;
+  std::erase(it->second->solvers_, &solver);
+  if (it->second->solvers_.empty() && !it->second->stepping_) all.erase(it);
+}
+
+int PhysicsWorld::BodyCount() const { return parts_->world.getNumCollisionObjects(); }
+
+void PhysicsWorld::FollowCentre(const std::vector<PhysicalRagdollSolver*>& live) {
+  Vec3 sum(0.0f);
+  int n = 0;
+  for (PhysicalRagdollSolver* s : live) {
+    sum += s->RootPosition();
+    ++n;
+  }
+  if (n == 0) return;
+  const Vec3 centre = sum / static_cast<float>(n);
+  if (!originSet_) {
+    origin_ = centre;
+    originSet_ = true;
+    return;
+  }
+  if (glm::length(centre - origin_) > kOriginRange) MoveOrigin(centre);
+}
+
+void PhysicsWorld::MoveOrigin(Vec3 origin) {
+  const Vec3 shift = origin_ - origin;
+  origin_ = origin;
+  originSet_ = true;
+  for (PhysicalRagdollSolver* s : solvers_) s->Shift(shift);
+}
+
+void PhysicsWorld::Advance(float deltaTime) {
+  if (!(deltaTime > 0.0f) || !std::isfinite(deltaTime)) deltaTime = 0.0f;
+  // Solvers are only removed with their objects, at the end of the frame, so this list holds.
+  std::vector<PhysicalRagdollSolver*> live;
+  for (PhysicalRagdollSolver* s : solvers_)
+    if (s->Prepare()) live.push_back(s);
+  FollowCentre(live);
+  for (PhysicalRagdollSolver* s : live) s->TakeTargets(deltaTime);
+  const double h = 1.0 / kStepRate;
+  pending_ += deltaTime;
+  int steps = static_cast<int>(std::floor(pending_ / h + 1e-6));
+  pending_ -= steps * h;
+  if (pending_ < 0.0) pending_ = 0.0;
+  if (steps > kMaxSubsteps) steps = kMaxSubsteps;
+  for (int i = 0; i < steps; ++i) {
+    const float along = static_cast<float>(i + 1) / static_cast<float>(steps);
+    for (PhysicalRagdollSolver* s : live) s->Drive(static_cast<float>(h), along);
+    parts_->world.stepSimulation(static_cast<btScalar>(h), 0);
+    ++substeps_;
+  }
+  for (PhysicalRagdollSolver* s : live) s->WriteBack();
+}
+
+}  // namespace fl
