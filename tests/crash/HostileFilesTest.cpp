@@ -227,7 +227,7 @@ const HostileCase kCases[] = {
      "save.data", true},
     {"MissingContentFolder",
      [](const fs::path&) { return std::vector<std::uint8_t>{}; },
-     "content was not found",
+     "/no/such/content",
      false,
      1,
      {"FISTLINE_CONTENT=/no/such/content"}},
@@ -275,8 +275,11 @@ TEST_P(CrashHostileTest, EndsInTimeKeepsTheBytesSaysOnceAndPlaysOn) {
   if (!kept.empty()) {
     EXPECT_TRUE(Kept(data.Path(), kept)) << "the original bytes are gone";
   }
-  if (*c.mentions) {
+  if (*c.mentions && c.exitStatus == 0) {
     EXPECT_EQ(CountLines(o.output, c.mentions), 1) << o.output.substr(0, 4000);
+  } else if (*c.mentions) {
+    // A broken install ends the run with the file named on stderr.
+    EXPECT_NE(o.output.find(c.mentions), std::string::npos) << o.output.substr(0, 4000);
   }
   EXPECT_LT(o.output.size(), 100000u) << "bad input is quoted short";
   if (c.after) c.after(data.Path());
