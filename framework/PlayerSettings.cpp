@@ -48,7 +48,8 @@ bool ReadVolume(const nlohmann::json& j, const char* key, int& out, bool& found,
   auto it = j.find(key);
   if (it == j.end()) return true;
   if (!it->is_number() || !std::isfinite(it->get<double>())) {
-    error = std::string("field \"") + key + "\": expected a volume from 0 to 100, found " + fl::JsonText::Quote(*it);
+    error = std::string("field \"") + key + "\": expected a volume from 0 to 100, found " +
+            fl::JsonText::Quote(*it);
     return false;
   }
   out = static_cast<int>(std::lround(std::clamp(it->get<double>(), 0.0, 100.0)));

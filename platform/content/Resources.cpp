@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/content/ProgramFiles.h"
 #include "platform/content/JsonText.h"
+#include "platform/content/ProgramFiles.h"
 #include "platform/content/Storage.h"
 
 namespace fl {
