@@ -12,7 +12,7 @@ CMAKE_FLAGS ?=
 WEB_BUILD ?= build-web
 WEB_SECONDS ?= 120
 
-.PHONY: deps configure build play install-check test bench asan crash fuzz soak tidy clean web web-test web-bench
+.PHONY: deps configure build play install-check test bench sound asan crash fuzz soak tidy clean web web-test web-bench
 
 deps:
 	@scripts/install-deps
@@ -65,6 +65,10 @@ tidy: build
 
 bench: build
 	./$(BUILD)/fistline_bench --table
+
+# The sound of a recorded autoplay run, measured with sox (scripts/check-sound).
+sound: build
+	scripts/check-sound --build $(BUILD)
 
 asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DFISTLINE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null

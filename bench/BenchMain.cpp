@@ -64,6 +64,8 @@ const std::vector<Row>& Rows() {
        "ms", 30.0, "< 30 ms"},
       {"start to first drawn frame, window on offscreen driver", "BM_StartupFirstDrawnFrame",
        "first_frame_ms", "ms", 150.0, "< 150 ms"},
+      {"audio callback, 1024 frames, 16 voices and the music", "BM_AudioCallback1024Frames16VoicesAndMusic",
+       "buffer_percent", "%", 5.0, "<= 5 %"},
       {"peak memory, headless ten-minute autoplay", "BM_PeakMemoryHeadlessAutoplay", "peak_mb", "MB", 30.0,
        "< 30 MB"},
       {"fight frame with physics, headless (median)", "BM_FightFrame", "median_us", "us", 60.0, "<= 60 us"},

@@ -265,8 +265,9 @@ int AudioMixer::TakeKeptOutput(float* out, int frames) {
   int n = 0;
   while (n < frames && keptRead_ < keptWrite_) {
     const std::size_t at = 2 * (keptRead_ % capacity);
-    out[2 * n] = kept_[at];
-    out[2 * n + 1] = kept_[at + 1];
+    const std::ptrdiff_t to = 2 * static_cast<std::ptrdiff_t>(n);
+    out[to] = kept_[at];
+    out[to + 1] = kept_[at + 1];
     ++keptRead_;
     ++n;
   }

@@ -131,7 +131,7 @@ void AudioRecording::Pump(double seconds) {
   if (!r.wav) return;
   AudioMixer& mixer = Audio::Mixer();
   constexpr int kChunk = 1024;
-  r.buffer.resize(2 * kChunk);
+  r.buffer.resize(2 * static_cast<std::size_t>(kChunk));
   if (Audio::Output().PlaysSound()) {
     // The device pulls the mix; its output is kept for us.
     if (!r.keeping) {

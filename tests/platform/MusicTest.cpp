@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -206,6 +207,46 @@ TEST(AudioRecordingTest, WritesTheMixAndOneLinePerSoundStarted) {
   EXPECT_NEAR(sounds[0]["duration"].get<double>(), 0.1 / 1.5, 1e-4);
   EXPECT_EQ(sounds[1]["kind"], "summary");
   EXPECT_EQ(sounds[1]["blocks"], 10);
+}
+
+// An output that stands for a device: it "plays" by pulling the mix when the test says so.
+class PullingOutput : public AudioOutput {
+ public:
+  bool Open(AudioMixer& mixer) override {
+    mixer_ = &mixer;
+    return true;
+  }
+  void Close() override { mixer_ = nullptr; }
+  bool PlaysSound() const override { return mixer_ != nullptr; }
+  void Pull(int frames) {
+    std::vector<float> out(2 * static_cast<std::size_t>(frames));
+    mixer_->Mix(out.data(), frames);
+  }
+
+ private:
+  AudioMixer* mixer_ = nullptr;
+};
+
+// With a device the recording keeps what the device pulled, frame for frame, whatever the
+// game's frame time was.
+TEST(AudioRecordingTest, WithADeviceItKeepsWhatTheDevicePlayed) {
+  test::TempFolder folder;
+  Audio::Reset();
+  auto device = std::make_unique<PullingOutput>();
+  PullingOutput& output = *device;
+  ASSERT_TRUE(Audio::SetOutput(std::move(device)));
+  const std::filesystem::path wav = folder / "device.wav";
+  ASSERT_TRUE(AudioRecording::Start(wav, nullptr));
+  AudioRecording::Pump(1.0);  // starts keeping the output; the device has pulled nothing yet
+  Audio::Play(AudioClip("tone", kRate, std::vector<float>(kRate, 0.25f)), {}, true);
+  output.Pull(512);
+  output.Pull(512);
+  AudioRecording::Pump(1.0);
+  output.Pull(256);
+  AudioRecording::Stop();
+  EXPECT_EQ(AudioRecording::FramesWritten(), 1280);
+  Audio::Reset();
+  EXPECT_EQ(std::filesystem::file_size(wav), 44u + 4u * 1280u);
 }
 
 TEST(AudioRecordingTest, AFileThatCannotBeWrittenIsRefused) {
