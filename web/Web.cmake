@@ -34,8 +34,7 @@ endif()
 add_compile_options(-include ${CMAKE_SOURCE_DIR}/platform/backend/web/WebCompat.h -Wno-deprecated-experimental-coroutine)
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/platform/backend/web/compat)
 include_directories(SYSTEM ${FL_HOST_INCLUDE} ${STB_INCLUDE_DIR})
-add_compile_definitions(FMT_HEADER_ONLY GLM_FORCE_RADIANS GLM_ENABLE_EXPERIMENTAL
-  FL_DEFAULT_CONTENT_DIR="/content" FL_DEFAULT_FONT_PATH="/fonts/ui.ttf")
+add_compile_definitions(FMT_HEADER_ONLY GLM_FORCE_RADIANS GLM_ENABLE_EXPERIMENTAL)
 
 file(WRITE ${CMAKE_BINARY_DIR}/empty_unit.cpp "// intentionally empty\n")
 
@@ -104,25 +103,28 @@ set(FL_WEB_LINK -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=0
 
 add_executable(fistline ${FL_WEB_APP_SRC})
 target_compile_options(fistline PRIVATE ${FL_WARNINGS})
+target_compile_definitions(fistline PRIVATE FL_VERSION="${PROJECT_VERSION}")
 target_link_libraries(fistline PRIVATE game backend_web backend_headless)
 target_link_options(fistline PRIVATE ${FL_WEB_LINK} -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2
   -sMAX_WEBGL_VERSION=2 -lidbfs.js -sMODULARIZE=0 -sINVOKE_RUN=0
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content" "SHELL:--preload-file ${FISTLINE_FONT}@/fonts/ui.ttf"
-  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/platform/backend/web/WebLibrary.js")
+  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/platform/backend/web/WebLibrary.js"
+  "SHELL:--pre-js ${FL_WEB_DIR}/program-pre.js")
 # The content package is made at link time: a changed content file links again.
 file(GLOB_RECURSE FL_WEB_CONTENT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)
 set_target_properties(fistline PROPERTIES SUFFIX ".js"
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/backend/web/WebLibrary.js;${FL_WEB_CONTENT}")
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/backend/web/WebLibrary.js;${FL_WEB_DIR}/program-pre.js;${FL_WEB_CONTENT}")
 
 add_executable(fistline-node ${FL_WEB_APP_SRC})
 target_compile_options(fistline-node PRIVATE ${FL_WARNINGS})
+target_compile_definitions(fistline-node PRIVATE FL_VERSION="${PROJECT_VERSION}")
 target_link_libraries(fistline-node PRIVATE game backend_web backend_headless)
 target_link_options(fistline-node PRIVATE ${FL_WEB_LINK} -sENVIRONMENT=node -lnodefs.js
   "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/content@/content" "SHELL:--embed-file ${FISTLINE_FONT}@/fonts/ui.ttf"
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/platform/backend/web/WebLibrary.js"
-  "SHELL:--pre-js ${FL_WEB_DIR}/node-pre.js")
+  "SHELL:--pre-js ${FL_WEB_DIR}/program-pre.js" "SHELL:--pre-js ${FL_WEB_DIR}/node-pre.js")
 set_target_properties(fistline-node PROPERTIES SUFFIX ".js"
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/backend/web/WebLibrary.js;${FL_WEB_DIR}/node-pre.js;${FL_WEB_CONTENT}")
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/backend/web/WebLibrary.js;${FL_WEB_DIR}/program-pre.js;${FL_WEB_DIR}/node-pre.js;${FL_WEB_CONTENT}")
 
 # --- the page, its manifest, service worker and icons ---
 set(FL_WEB_PAGE_FILES index.html manifest.webmanifest)
