@@ -34,7 +34,7 @@ class PlayerSettings {
 
   static constexpr const char* kFileName = "settings.json";
   // A settings file larger than this is treated as damaged (the game writes under 200 bytes).
-  static constexpr std::size_t kMaxFileBytes = 64 * 1024;
+  static constexpr std::size_t kMaxFileBytes = std::size_t{64} * 1024;
   // The configuration folder followed by settings.json.
   static std::filesystem::path FilePath();
 
