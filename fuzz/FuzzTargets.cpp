@@ -16,11 +16,15 @@
 #include "platform/anim/CharacterBody.h"
 #include "platform/anim/SkeletonRig.h"
 #include "platform/audio/SoundSynth.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/content/ContentReader.h"
 #include "platform/content/Curve.h"
+#include "platform/content/JsonText.h"
 #include "platform/content/Resources.h"
+#include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
 #include "platform/render/ParticleEffectSettings.h"
+#include "scenes/LevelTemplate.h"
 #include "tests/support/GameHarness.h"
 
 namespace fl::fuzz {
@@ -162,15 +166,32 @@ std::string SceneContentName(std::uint8_t selector) { return kSceneFiles[selecto
 
 void SceneContent(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return;
+  const std::string name = SceneContentName(data[0]);
+  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  // What the game does with a file its parser refuses is always the same (one error naming
+  // the file, and the scene is not built), so only the parse runs for those: the inputs
+  // that get through are the ones that reach the scene's builders.
+  std::string parseError;
+  if (!fl::JsonText::Parse(text, &parseError, true)) {
+    if (parseError.empty()) std::abort();  // a refusal always says why
+    return;
+  }
   static ContentMirror mirror;
-  mirror.Replace(SceneContentName(data[0]), data + 1, size - 1);
+  mirror.Replace(name, data + 1, size - 1);
   fl::Resources::SetContentFolder(mirror.Root());
-  {
+  if (name.rfind("Levels/", 0) == 0) {
+    // A level template is built on its own: the level object in an otherwise empty scene.
+    fl::LogCapture quiet;
+    fl::HeadlessBackend backend(0.1);
+    fl::Engine engine(backend);
+    (void)InstantiateLevelTemplate(name);
+    for (int i = 0; i < 3; ++i) engine.RunFrame();
+  } else {
     fl::test::GameHarness::Options options;
     options.frameTime = 0.1;
     fl::test::GameHarness game(options);
-    game.RunUntil([&] { return game.InScene(1); }, 60);
-    game.RunFrames(40);
+    // Scene 1 built from the input, then a second of it so its objects run their updates.
+    if (game.RunUntil([&] { return game.InScene(1); }, 60)) game.RunFrames(10);
   }
   fl::Resources::SetContentFolder({});
 }

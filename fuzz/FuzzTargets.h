@@ -18,8 +18,9 @@ void ContentLoader(const std::uint8_t* data, std::size_t size);
 std::string ContentLoaderName(std::uint8_t selector);
 
 // The first byte picks a content file the game's scenes read (modulo their count), the rest
-// replaces that file in a copy of content/; the game then starts and plays scene 1 headless
-// for a few seconds.
+// replaces that file in a copy of content/. Input the game's parser refuses stops there; a
+// level template is built alone in an empty scene; for any other file the game starts and
+// runs scene 1 headless for a second.
 void SceneContent(const std::uint8_t* data, std::size_t size);
 // The resource name for a first byte ("Combat", "Levels/Level 1", ...).
 std::string SceneContentName(std::uint8_t selector);
