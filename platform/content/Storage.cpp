@@ -139,9 +139,14 @@ bool Storage::EnsureFolder(const fs::path& folder, std::string* error) {
   fs::path built;
   for (const fs::path& part : folder) {
     built /= part;
-    if (::mkdir(built.c_str(), 0755) != 0 && errno != EEXIST) {
-      SetError(error, "cannot create data folder " + folder.string() + ": " + ErrnoText(errno));
-      return false;
+    // A folder that is there already will do, whatever mkdir says of it (some file systems
+    // answer EINVAL for the root rather than EEXIST).
+    if (::mkdir(built.c_str(), 0755) != 0) {
+      const int err = errno;
+      if (err != EEXIST && !fs::is_directory(built, ec)) {
+        SetError(error, "cannot create data folder " + folder.string() + ": " + ErrnoText(err));
+        return false;
+      }
     }
   }
   if (!fs::is_directory(folder, ec)) {
