@@ -14,7 +14,7 @@ class RagdollCharacter;
 class PlayerController : public fl::Component {
  public:
   // How hard a landed strike pushes the struck body, along the striker's forward (kg m/s).
-  static constexpr float kStrikeImpulse = 180.0f;
+  static constexpr float kStrikeImpulse = 220.0f;
   // A kick lands low, far from the head and chest, so it pushes harder.
   static constexpr float kKickImpulse = 1.6f * kStrikeImpulse;
   // The ragdoll following the fighter's skeleton; found on creation, may be absent.
