@@ -171,9 +171,8 @@ void PlayerController::ChangeAnimation(AnimationType type) {
 void PlayerController::Hit() {
   EnemyController* enemy = CurrentEnemyOrNull();
   if (!enemy || enemy->IsDead()) return;
-  const fl::Transform& t = GetTransform();
-  const fl::Vec3 p = t.Position(), f = t.Forward(), u = t.Up(), r = t.Right();
-  fl::Vec3 at = p + 0.95f * f + 1.4f * u;
+  const fl::Vec3 f = GetTransform().Forward();
+  const fl::Vec3 at = StrikeEffectPosition(curAnimationType, GetTransform());
   if (IsStrike(curAnimationType)) {
     using PT = ParticleManager::ParticleType;
     ParticleManager* particles = ParticleManager::scr;
@@ -181,10 +180,8 @@ void PlayerController::Hit() {
     if (curAnimationType == AnimationType::RightPunch) {
       if (particles) particles->PlayParticle(PT::heavyP, at);
     } else if (curAnimationType == AnimationType::LeftPunch) {
-      at = p + 0.95f * f + 1.4f * u - 0.075f * r;
       if (particles) particles->PlayParticle(PT::lightP, at);
     } else {
-      at = p + 0.85f * f + 0.3f * u + 0.4f * r;
       if (particles) particles->PlayParticle(PT::kick, at, fl::QuatFromEuler(0.0f, 0.0f, 60.0f));
     }
     const int sound = kick ? fl::Random::Range(6, 8) : fl::Random::Range(0, 6);
@@ -198,6 +195,13 @@ void PlayerController::Hit() {
   // Presentation only: the struck body reels (a killing blow has switched its ragdoll off).
   if (enemy->ragdollRig)
     enemy->ragdollRig->Strike(at, (IsKick(curAnimationType) ? kKickImpulse : kStrikeImpulse) * f);
+}
+
+fl::Vec3 PlayerController::StrikeEffectPosition(AnimationType type, const fl::Transform& fighter) {
+  const fl::Vec3 p = fighter.Position(), f = fighter.Forward(), u = fighter.Up(), r = fighter.Right();
+  if (type == AnimationType::LeftPunch) return p + 0.95f * f + 1.4f * u - 0.075f * r;
+  if (IsKick(type)) return p + 0.85f * f + 0.3f * u + 0.4f * r;
+  return p + 0.95f * f + 1.4f * u;
 }
 
 // --- health ---

@@ -14,7 +14,7 @@ class RagdollCharacter;
 class PlayerController : public fl::Component {
  public:
   // How hard a landed strike pushes the struck body, along the striker's forward (kg m/s).
-  static constexpr float kStrikeImpulse = 180.0f;
+  static constexpr float kStrikeImpulse = 220.0f;
   // A kick lands low, far from the head and chest, so it pushes harder.
   static constexpr float kKickImpulse = 1.6f * kStrikeImpulse;
   // The ragdoll following the fighter's skeleton; found on creation, may be absent.
@@ -33,6 +33,9 @@ class PlayerController : public fl::Component {
 
   // The strike animation's moment of impact.
   void Hit();
+  // Where the effect of a landed strike of `type` plays, for a fighter placed as `fighter`
+  // (a strike's fist or foot meets the struck body there); other types: the punches' place.
+  static fl::Vec3 StrikeEffectPosition(AnimationType type, const fl::Transform& fighter);
   // An enemy's strike lands.
   void TakeHit(float damage);
   // Adds `newHp` to health, capped at the maximum; dies at or below 0.
