@@ -285,22 +285,25 @@ TEST_F(Render3DTest, CustomMeshShowsItsVertexColoursAndABrokenOneIsSkipped) {
 }
 
 // Every level loads its scene again: the GPU copies of its meshes must not pile up. Each load
-// makes its own custom mesh and sizes its shapes differently, in the same proportions.
+// makes its own custom mesh and sizes a crate differently in the same proportions, placed
+// along one ray from the eye so that it keeps its size on screen (and its level of detail).
 TEST_F(Render3DTest, GpuMeshesStayBoundedOverSceneReloads) {
   std::string error;
   const auto fighter = CharacterBody::Load("Fighter", &error);
   ASSERT_TRUE(fighter) << error;
+  const Vec3 eye(0, 1.5f, -5);
   // More frames than the sweep interval of custom meshes nobody holds, so each load sees one.
   constexpr int kFramesPerLoad = 130;
   std::vector<int> held;
   for (int load = 0; load < 8; ++load) {
     SCOPED_TRACE(load);
     const float grow = 1.0f + 0.25f * static_cast<float>(load);
-    Render({0, 1.5f, -5}, {0, 1, 0}, [&](Scene& scene) {
+    Render(eye, {0, 1, 0}, [&](Scene& scene) {
       BuildCharacter(scene, nullptr, *fighter);
-      Shape& box = AddShape(scene, "Crate", Shape::Primitive::RoundedBox, {1.5f, 0.5f, 0},
-                            Vec3(0.4f, 0.2f, 0.3f) * grow, Color(0.8f, 0.5f, 0.2f, 1));
-      box.cornerRadius = 0.05f * grow;
+      Shape& crate =
+          AddShape(scene, "Crate", Shape::Primitive::RoundedBox, eye + grow * Vec3(0.6f, -0.6f, 3.0f),
+                   Vec3(0.4f, 0.2f, 0.3f) * grow, Color(0.8f, 0.5f, 0.2f, 1));
+      crate.cornerRadius = 0.05f * grow;
       auto mesh = std::make_shared<Mesh>();
       mesh->positions = {{1, -1, 0}, {-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
       mesh->indices = {0, 1, 2, 0, 2, 3};
@@ -310,12 +313,11 @@ TEST_F(Render3DTest, GpuMeshesStayBoundedOverSceneReloads) {
     });
     engine_->Run(kFramesPerLoad);
     ASSERT_TRUE(Stats().drewScene);
+    EXPECT_GT(Stats().meshKinds, 2);
     held.push_back(Stats().gpuMeshes);
   }
-  // The first load may still hold the custom mesh of no load before it; from the second on,
-  // one load's meshes plus at most the last load's custom mesh awaiting the sweep.
-  for (std::size_t i = 2; i < held.size(); ++i) EXPECT_EQ(held[i], held[1]) << "after load " << i;
-  EXPECT_LE(held[1], held[0] + 1);
+  // The earlier loads' custom meshes are swept, and the crates share one mesh.
+  for (std::size_t i = 1; i < held.size(); ++i) EXPECT_EQ(held[i], held[0]) << "after load " << i;
 }
 
 TEST_F(Render3DTest, NothingIsDrawnWithoutACamera) {
