@@ -284,6 +284,42 @@ TEST_F(Render3DTest, CustomMeshShowsItsVertexColoursAndABrokenOneIsSkipped) {
   }
 }
 
+// Every level loads its scene again: the GPU copies of its meshes must not pile up. Each load
+// makes its own custom mesh and sizes a crate differently in the same proportions, placed
+// along one ray from the eye so that it keeps its size on screen (and its level of detail).
+TEST_F(Render3DTest, GpuMeshesStayBoundedOverSceneReloads) {
+  std::string error;
+  const auto fighter = CharacterBody::Load("Fighter", &error);
+  ASSERT_TRUE(fighter) << error;
+  const Vec3 eye(0, 1.5f, -5);
+  // More frames than the sweep interval of custom meshes nobody holds, so each load sees one.
+  constexpr int kFramesPerLoad = 130;
+  std::vector<int> held;
+  for (int load = 0; load < 8; ++load) {
+    SCOPED_TRACE(load);
+    const float grow = 1.0f + 0.25f * static_cast<float>(load);
+    Render(eye, {0, 1, 0}, [&](Scene& scene) {
+      BuildCharacter(scene, nullptr, *fighter);
+      Shape& crate =
+          AddShape(scene, "Crate", Shape::Primitive::RoundedBox, eye + grow * Vec3(0.6f, -0.6f, 3.0f),
+                   Vec3(0.4f, 0.2f, 0.3f) * grow, Color(0.8f, 0.5f, 0.2f, 1));
+      crate.cornerRadius = 0.05f * grow;
+      auto mesh = std::make_shared<Mesh>();
+      mesh->positions = {{1, -1, 0}, {-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+      mesh->indices = {0, 1, 2, 0, 2, 3};
+      Shape& made = scene.CreateObject("Made").AddComponent<Shape>();
+      made.primitive = Shape::Primitive::Custom;
+      made.mesh = mesh;
+    });
+    engine_->Run(kFramesPerLoad);
+    ASSERT_TRUE(Stats().drewScene);
+    EXPECT_GT(Stats().meshKinds, 2);
+    held.push_back(Stats().gpuMeshes);
+  }
+  // The earlier loads' custom meshes are swept, and the crates share one mesh.
+  for (std::size_t i = 1; i < held.size(); ++i) EXPECT_EQ(held[i], held[0]) << "after load " << i;
+}
+
 TEST_F(Render3DTest, NothingIsDrawnWithoutACamera) {
   engine_ = std::make_unique<Engine>(*backend_);
   engine_->Pacing().targetFrameRate = 0;

@@ -715,6 +715,8 @@ void Renderer3D::Draw(Engine& engine, const ScreenInfo& screen) {
   stats_ = FrameStats{};
   ++frame_;
   if (frame_ % kPruneInterval == 0) PruneCustomMeshes();
+  // Counted again at the end when the frame draws, as collecting may upload new meshes.
+  stats_.gpuMeshes = static_cast<int>(meshes_.size());
   // From the second frame on, one program not yet needed is built per frame, so that the
   // first frame does not wait for them and the later ones do not wait for all at once.
   if (frame_ > 1 && !broken_)
@@ -894,6 +896,7 @@ void Renderer3D::Draw(Engine& engine, const ScreenInfo& screen) {
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glUseProgram(0);
+  stats_.gpuMeshes = static_cast<int>(meshes_.size());
   stats_.drewScene = true;
 }
 

@@ -32,6 +32,7 @@ class Renderer3D {
     int drawCalls = 0;       // every draw call of the frame, sky and particles included
     int shadows = 0;         // blob shadows drawn
     int particles = 0;       // billboards drawn
+    int gpuMeshes = 0;       // meshes held on the GPU after the frame, primitive and custom
   };
 
   // Sets up the buffers for the current context (`gles`: GLES 3.0 rather than GL 3.3 core);
