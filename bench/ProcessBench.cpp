@@ -161,7 +161,8 @@ double PngWriteMs(const fs::path& path, const fs::path& scratch) {
 
 // Spawn to the first drawn frame of the window on the offscreen driver, default window size:
 // the program is asked for a screenshot of frame 1, which it takes right before the frame's
-// swap; the time the file is closed, less the time encoding and writing that PNG takes (measured
+// swap; the time the file is in place (written whole and renamed over the name), less the time
+// encoding and writing that PNG takes (measured
 // on the same file in this run), is when the frame was ready to show.
 void BM_StartupFirstDrawnFrame(benchmark::State& state) {
   if (!fs::exists(ProgramPath())) {
@@ -176,7 +177,7 @@ void BM_StartupFirstDrawnFrame(benchmark::State& state) {
     fs::remove(shot, ec);
     fs::remove(folder / "save.data", ec);
     const int watch = ::inotify_init1(IN_CLOEXEC);
-    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE) < 0) {
+    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
       state.SkipWithError("inotify is not available");
       break;
     }
