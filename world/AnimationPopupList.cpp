@@ -32,7 +32,7 @@ void AnimationPopupList::OnDestroy() {
 void AnimationPopupList::ShowGroup(const ChildList& group) const {
   for (fl::SceneObject* o : group.child) {
     if (!o) {
-      fl::Log::Warning("SA: AnimationPopupList - Null GameObject");
+      fl::Log::Warning("SA: AnimationPopupList - a missing object in the group");
       continue;
     }
     o->SetActive(true);

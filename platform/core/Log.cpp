@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/core/AppendFile.h"
 #include "platform/core/LogCapture.h"
 
 namespace fl {
@@ -58,52 +58,12 @@ std::string Line(LogLevel level, std::string_view message) {
   return line;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  const char* data = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Opens a log file for appending: never through a symbolic link, never anything but a
-// regular file, and never blocking on a FIFO.
+// Opens a log file for appending (see appendfile::Open); the failure names the file.
 int OpenLogFile(const std::filesystem::path& path, std::string* failure) {
-  int fd = ::open(path.c_str(),
-                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
-  if (fd < 0) {
-    const int err = errno;
-    *failure = "could not open log file " + path.string() + ": " +
-               (err == ELOOP ? std::string("it is a symbolic link") : std::string(std::strerror(err)));
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    *failure = "could not open log file " + path.string() + ": it is not a regular file";
-    return -1;
-  }
+  std::string reason;
+  const int fd = appendfile::Open(path, &reason);
+  if (fd < 0) *failure = "could not open log file " + path.string() + ": " + reason;
   return fd;
-}
-
-long long FileSize(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
-}
-
-bool RoomOnDisk(int fd) {
-  struct statvfs vfs {};
-  if (::fstatvfs(fd, &vfs) != 0) return true;
-  return static_cast<long long>(vfs.f_bavail) * static_cast<long long>(vfs.f_frsize) >= Log::kKeepFreeBytes;
-}
-
-std::filesystem::path OlderGeneration(const std::filesystem::path& path) {
-  return std::filesystem::path(path.string() + ".1");
 }
 
 // With the lock held: moves a full file to its older generation and starts a new one.
@@ -111,16 +71,16 @@ void Rotate(LogState& s) {
   ::close(s.fd);
   s.fd = -1;
   std::error_code ec;
-  std::filesystem::rename(s.path, OlderGeneration(s.path), ec);
+  std::filesystem::rename(s.path, appendfile::OlderGeneration(s.path), ec);
   std::string failure;
   s.fd = OpenLogFile(s.path, &failure);
-  s.size = s.fd >= 0 ? FileSize(s.fd) : 0;
+  s.size = s.fd >= 0 ? appendfile::Size(s.fd) : 0;
   if (s.fd < 0 && s.toStderr) std::fputs(Line(LogLevel::Warning, failure).c_str(), stderr);
 }
 
 void WriteToFile(LogState& s, const std::string& line) {
   if (s.fd < 0) return;
-  if (!RoomOnDisk(s.fd)) {
+  if (!appendfile::RoomOnDisk(s.fd, Log::kKeepFreeBytes)) {
     if (!s.paused && s.toStderr)
       std::fputs(
           Line(LogLevel::Warning, "the disk of the log file is nearly full; the log file waits for room")
@@ -132,7 +92,7 @@ void WriteToFile(LogState& s, const std::string& line) {
   s.paused = false;
   if (s.size + static_cast<long long>(line.size()) > Log::kMaxFileBytes && s.size > 0) Rotate(s);
   if (s.fd < 0) return;
-  if (WriteAll(s.fd, line)) s.size += static_cast<long long>(line.size());
+  if (appendfile::WriteAll(s.fd, line)) s.size += static_cast<long long>(line.size());
 }
 
 }  // namespace
@@ -205,7 +165,7 @@ void Log::SetFile(const std::filesystem::path& path) {
     if (s.fd >= 0) ::close(s.fd);
     s.fd = opened;
     s.path = opened >= 0 ? path : std::filesystem::path();
-    s.size = opened >= 0 ? FileSize(opened) : 0;
+    s.size = opened >= 0 ? appendfile::Size(opened) : 0;
     s.paused = false;
   }
   if (!failure.empty()) Write(LogLevel::Warning, failure);
@@ -227,8 +187,8 @@ bool Log::GiveWay() {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   if (s.fd < 0) return false;
-  bool freed = ::unlink(OlderGeneration(s.path).c_str()) == 0;
-  if (s.size > 0 || FileSize(s.fd) > 0) {
+  bool freed = ::unlink(appendfile::OlderGeneration(s.path).c_str()) == 0;
+  if (s.size > 0 || appendfile::Size(s.fd) > 0) {
     if (::ftruncate(s.fd, 0) == 0) freed = true;
     s.size = 0;
   }

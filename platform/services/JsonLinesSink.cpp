@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "platform/content/Storage.h"
+#include "platform/core/AppendFile.h"
 #include "platform/core/Log.h"
 
 namespace fl {
@@ -44,64 +44,35 @@ nlohmann::ordered_json ToJson(const FieldMap& fields) {
   return object;
 }
 
-std::filesystem::path OlderGeneration(const std::filesystem::path& file) {
-  return std::filesystem::path(file.string() + ".1");
-}
-
-// Opens for appending: never through a symbolic link, never anything but a regular file,
-// never blocking on a FIFO.
-int OpenForAppend(const std::filesystem::path& file, std::string* error) {
-  int fd = ::open(file.c_str(),
-                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
-  if (fd < 0) {
-    *error = errno == ELOOP ? std::string("open: it is a symbolic link")
-                            : "open: " + std::string(std::strerror(errno));
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    *error = "open: it is not a regular file";
-    return -1;
-  }
-  return fd;
-}
-
 // Appends the whole line or reports why not; rotates a full file first.
 bool AppendLine(const std::filesystem::path& file, const std::string& line, std::string* error) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  int fd = OpenForAppend(file, error);
-  if (fd < 0) return false;
-  struct statvfs vfs {};
-  if (::fstatvfs(fd, &vfs) == 0 &&
-      static_cast<long long>(vfs.f_bavail) * static_cast<long long>(vfs.f_frsize) <
-          JsonLinesSink::kKeepFreeBytes) {
+  std::string reason;
+  int fd = appendfile::Open(file, &reason);
+  if (fd < 0) {
+    *error = "open: " + reason;
+    return false;
+  }
+  if (!appendfile::RoomOnDisk(fd, JsonLinesSink::kKeepFreeBytes)) {
     ::close(fd);
     *error = "the disk is nearly full; the room is kept for the save";
     return false;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0 &&
-      static_cast<long long>(st.st_size) + static_cast<long long>(line.size()) >
-          JsonLinesSink::kMaxFileBytes) {
+  const long long size = appendfile::Size(fd);
+  if (size > 0 && size + static_cast<long long>(line.size()) > JsonLinesSink::kMaxFileBytes) {
     ::close(fd);
-    std::filesystem::rename(file, OlderGeneration(file), ec);
-    fd = OpenForAppend(file, error);
-    if (fd < 0) return false;
-  }
-  const char* data = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = "write: " + std::string(n < 0 ? std::strerror(errno) : "nothing written");
-      ::close(fd);
+    std::filesystem::rename(file, appendfile::OlderGeneration(file), ec);
+    fd = appendfile::Open(file, &reason);
+    if (fd < 0) {
+      *error = "open: " + reason;
       return false;
     }
-    data += n;
-    left -= static_cast<std::size_t>(n);
+  }
+  if (!appendfile::WriteAll(fd, line, &reason)) {
+    *error = "write: " + reason;
+    ::close(fd);
+    return false;
   }
   if (::close(fd) != 0) {
     *error = "close: " + std::string(std::strerror(errno));
@@ -148,7 +119,7 @@ void JsonLinesSink::Append(const nlohmann::ordered_json& line) {
 bool JsonLinesSink::GiveWay(const std::filesystem::path& file) {
   if (file.empty()) return false;
   std::lock_guard lock(g_appendMutex);
-  bool freed = ::unlink(OlderGeneration(file).c_str()) == 0;
+  bool freed = ::unlink(appendfile::OlderGeneration(file).c_str()) == 0;
   // Emptied through a descriptor that follows no link and touches only a regular file.
   std::string error;
   int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);

@@ -166,7 +166,7 @@ TEST_F(AnimationPopupListTest, MissingEntryIsSkippedWithAWarning) {
   list.parentList.childList[0].child.insert(list.parentList.childList[0].child.begin(), nullptr);
   list.Owner().SetActive(true);
   EXPECT_TRUE(objects[0][0][0]->ActiveSelf());
-  EXPECT_TRUE(log.Contains("SA: AnimationPopupList - Null GameObject"));
+  EXPECT_TRUE(log.Contains("SA: AnimationPopupList - a missing object in the group"));
   EXPECT_EQ(log.Count(fl::LogLevel::Warning), 1);
 }
 
