@@ -11,12 +11,6 @@ namespace fl {
 
 namespace {
 
-std::string FieldError(const ContentReader& r, std::string_view field, std::string_view message) {
-  std::string path = r.Path();
-  if (!field.empty()) path = path.empty() ? std::string(field) : path + "." + std::string(field);
-  return r.File() + ": field \"" + path + "\": " + std::string(message);
-}
-
 std::string Number(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
@@ -57,11 +51,10 @@ std::optional<AnimationClip> ParseClip(const ContentReader& r, const nlohmann::j
     const float time = pose.RequireFloat("time");
     if (!r.Ok()) break;
     if (time < 0.0f)
-      return fail(FieldError(pose, "time", "expected a time of 0 or more, found " + Number(time)));
+      return fail(pose.FieldMessage("time", "expected a time of 0 or more, found " + Number(time)));
     if (time <= lastTime)
-      return fail(FieldError(
-          pose, "time",
-          "expected a time after the previous pose's " + Number(lastTime) + ", found " + Number(time)));
+      return fail(pose.FieldMessage("time", "expected a time after the previous pose's " + Number(lastTime) +
+                                                ", found " + Number(time)));
     lastTime = time;
     pose.Child("bones");  // records a type error when "bones" is not an object
     const nlohmann::json* rawBones = RawMember(&(*rawPoses)[i], "bones");
@@ -69,10 +62,10 @@ std::optional<AnimationClip> ParseClip(const ContentReader& r, const nlohmann::j
       for (const auto& [boneName, value] : rawBones->items()) {
         const auto bone = HumanBoneFromName(boneName);
         if (!bone)
-          return fail(FieldError(pose, "bones." + boneName,
-                                 "expected a humanoid bone name (Hips, Spine, Chest, "
-                                 "Head, LeftUpperArm, ..), found \"" +
-                                     boneName + "\""));
+          return fail(pose.FieldMessage("bones." + boneName,
+                                        "expected a humanoid bone name (Hips, Spine, Chest, "
+                                        "Head, LeftUpperArm, ..), found \"" +
+                                            boneName + "\""));
         const Vec3 euler = pose.RequireVec3("bones." + boneName);
         if (!r.Ok()) break;
         keys[static_cast<size_t>(Index(*bone))].emplace_back(time, euler);
@@ -86,23 +79,21 @@ std::optional<AnimationClip> ParseClip(const ContentReader& r, const nlohmann::j
   const float length = r.Float("length", lastTime);
   if (!r.Ok()) return fail({});
   if (!hasLength && poses.empty())
-    return fail(FieldError(r, "length", "missing, expected a positive number"));
+    return fail(r.FieldMessage("length", "missing, expected a positive number"));
   if (!(length >= AnimationClip::kMinLength))
-    return fail(FieldError(r, "length", "expected a positive number, found " + Number(length)));
+    return fail(r.FieldMessage("length", "expected a positive number, found " + Number(length)));
   if (lastTime > length + 1e-5f)
-    return fail(FieldError(
-        poses.back(), "time",
-        "expected a time within the clip length " + Number(length) + ", found " + Number(lastTime)));
+    return fail(poses.back().FieldMessage(
+        "time", "expected a time within the clip length " + Number(length) + ", found " + Number(lastTime)));
 
   for (const ContentReader& e : r.Array("events")) {
     const float time = e.RequireFloat("time");
     const std::string name = e.RequireString("name");
     if (!r.Ok()) return fail({});
     if (time < 0.0f || time > length + 1e-5f)
-      return fail(FieldError(
-          e, "time",
-          "expected a time from 0 to the clip length " + Number(length) + ", found " + Number(time)));
-    if (name.empty()) return fail(FieldError(e, "name", "expected a non-empty operation name"));
+      return fail(e.FieldMessage(
+          "time", "expected a time from 0 to the clip length " + Number(length) + ", found " + Number(time)));
+    if (name.empty()) return fail(e.FieldMessage("name", "expected a non-empty operation name"));
     clip.AddEvent(std::min(time, length), name);
   }
   if (!r.Ok()) return fail({});
@@ -239,7 +230,7 @@ std::optional<std::vector<AnimationClip>> AnimationClip::ListFromJson(const nloh
   const nlohmann::json& rawItems = json["clips"];
   for (size_t i = 0; i < items.size(); ++i) {
     if (!rawItems[i].is_object()) {
-      if (error) *error = FieldError(items[i], {}, "expected an object holding a clip");
+      if (error) *error = items[i].FieldMessage({}, "expected an object holding a clip");
       return std::nullopt;
     }
     const std::string name = items[i].RequireString("name");

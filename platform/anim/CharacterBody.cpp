@@ -13,15 +13,7 @@
 
 namespace fl {
 
-namespace {
-
-std::string FieldError(const ContentReader& r, std::string_view field, std::string_view message) {
-  std::string path = r.Path();
-  if (!field.empty()) path = path.empty() ? std::string(field) : path + "." + std::string(field);
-  return r.File() + ": field \"" + path + "\": " + std::string(message);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<CharacterBody> CharacterBody::FromJson(const nlohmann::json& json, std::string_view file,
                                                      std::string* error) {
@@ -58,16 +50,16 @@ std::optional<CharacterBody> CharacterBody::FromJson(const nlohmann::json& json,
     if (!r.Ok()) return fail(r.Error());
     const auto bone = HumanBoneFromName(boneName);
     if (!bone)
-      return fail(FieldError(p, "bone", "expected a humanoid bone name, found \"" + boneName + "\""));
+      return fail(p.FieldMessage("bone", "expected a humanoid bone name, found \"" + boneName + "\""));
     part.bone = *bone;
     const auto kind = PrimitiveFromName(primitive);
     if (!kind)
-      return fail(FieldError(
-          p, "primitive",
+      return fail(p.FieldMessage(
+          "primitive",
           "expected Box, RoundedBox, Sphere, Capsule, Cylinder, Cone or Plane, found \"" + primitive + "\""));
     part.primitive = *kind;
     if (!(part.size.x > 0.0f && part.size.y > 0.0f && part.size.z > 0.0f))
-      return fail(FieldError(p, "size", "expected three positive numbers"));
+      return fail(p.FieldMessage("size", "expected three positive numbers"));
     body.parts.push_back(std::move(part));
   }
   if (!r.Ok()) return fail(r.Error());
@@ -81,12 +73,12 @@ std::optional<CharacterBody> CharacterBody::FromJson(const nlohmann::json& json,
       if (!r.Ok()) break;
       const auto bone = HumanBoneFromName(boneName);
       if (!bone)
-        return fail(FieldError(m, "bone", "expected a humanoid bone name, found \"" + boneName + "\""));
+        return fail(m.FieldMessage("bone", "expected a humanoid bone name, found \"" + boneName + "\""));
       body.ragdoll.muscles[static_cast<size_t>(Index(*bone))] = strength;
     }
     if (!r.Ok()) return fail(r.Error());
     if (!(body.ragdoll.density > 0.0f) || !(body.ragdoll.strength > 0.0f))
-      return fail(FieldError(g, "", "expected a positive density and strength"));
+      return fail(g.FieldMessage("", "expected a positive density and strength"));
   }
   return body;
 }

@@ -4,13 +4,7 @@
 
 namespace fl {
 
-namespace {
-std::string FieldError(const ContentReader& r, std::string_view field, std::string_view message) {
-  std::string path = r.Path();
-  if (!field.empty()) path = path.empty() ? std::string(field) : path + "." + std::string(field);
-  return r.File() + ": field \"" + path + "\": " + std::string(message);
-}
-}  // namespace
+namespace {}  // namespace
 
 SkeletonRig SkeletonRig::Default() {
   SkeletonRig rig;
@@ -41,7 +35,7 @@ std::optional<SkeletonRig> SkeletonRig::FromJson(const ContentReader& reader, st
   SkeletonRig rig = Default();
   const float scale = reader.Float("scale", 1.0f);
   if (reader.Ok() && !(scale > 0.0f)) {
-    if (error) *error = FieldError(reader, "scale", "expected a positive number");
+    if (error) *error = reader.FieldMessage("scale", "expected a positive number");
     return std::nullopt;
   }
   for (auto& b : rig.bones) b.offset *= scale;
@@ -51,7 +45,7 @@ std::optional<SkeletonRig> SkeletonRig::FromJson(const ContentReader& reader, st
     const auto bone = HumanBoneFromName(boneName);
     if (!bone) {
       if (error)
-        *error = FieldError(entry, "bone", "expected a humanoid bone name, found \"" + boneName + "\"");
+        *error = entry.FieldMessage("bone", "expected a humanoid bone name, found \"" + boneName + "\"");
       return std::nullopt;
     }
     Bone& b = rig[*bone];
@@ -59,7 +53,7 @@ std::optional<SkeletonRig> SkeletonRig::FromJson(const ContentReader& reader, st
     b.offset = entry.Vec3("offset", b.offset);
     b.rotation = entry.Vec3("rotation", b.rotation);
     if (reader.Ok() && b.name.empty()) {
-      if (error) *error = FieldError(entry, "name", "expected a non-empty name");
+      if (error) *error = entry.FieldMessage("name", "expected a non-empty name");
       return std::nullopt;
     }
   }

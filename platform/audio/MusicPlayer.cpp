@@ -11,11 +11,6 @@ namespace {
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
-std::string FieldError(const ContentReader& r, std::string_view field, const std::string& message) {
-  const std::string path = r.Path().empty() ? std::string(field) : r.Path() + "." + std::string(field);
-  return r.File() + ": field \"" + path + "\": " + message;
-}
-
 struct Mode {
   const char* name;
   std::array<int, 7> steps;
@@ -67,7 +62,7 @@ bool ReadTrack(const ContentReader& r, std::string_view field, MusicSong::Track&
   }
   std::string steps;
   if (!Steps(pattern, steps)) {
-    *error = FieldError(t, "pattern", "expected at most " + std::to_string(MusicSong::kMaxSteps) + " steps");
+    *error = t.FieldMessage("pattern", "expected at most " + std::to_string(MusicSong::kMaxSteps) + " steps");
     return false;
   }
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -79,15 +74,14 @@ bool ReadTrack(const ContentReader& r, std::string_view field, MusicSong::Track&
     else if (c == '.')
       track.notes[i] = MusicSong::kRest;
     else {
-      *error = FieldError(
-          t, "pattern",
-          std::string("expected digits, '-' and '.', found '") + c + "' at step " + std::to_string(i + 1));
+      *error = t.FieldMessage("pattern", std::string("expected digits, '-' and '.', found '") + c +
+                                             "' at step " + std::to_string(i + 1));
       return false;
     }
   }
   track.length = static_cast<int>(steps.size());
   if (!(track.level >= 0.0f && track.level <= 1.0f)) {
-    *error = FieldError(t, "level", "expected a number in 0..1");
+    *error = t.FieldMessage("level", "expected a number in 0..1");
     return false;
   }
   return true;
@@ -109,7 +103,7 @@ bool ReadDrums(const ContentReader& r, MusicSong& song, std::string* error) {
     }
     std::string steps;
     if (!Steps(pattern, steps)) {
-      *error = FieldError(d, name, "expected at most " + std::to_string(MusicSong::kMaxSteps) + " steps");
+      *error = d.FieldMessage(name, "expected at most " + std::to_string(MusicSong::kMaxSteps) + " steps");
       return false;
     }
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -117,16 +111,15 @@ bool ReadDrums(const ContentReader& r, MusicSong& song, std::string* error) {
       if (c == 'x' || c == 'X')
         song.drums[i] |= static_cast<std::uint8_t>(bit | (c == 'X' ? MusicSong::kAccent : 0));
       else if (c != '.') {
-        *error = FieldError(
-            d, name,
-            std::string("expected 'x', 'X' and '.', found '") + c + "' at step " + std::to_string(i + 1));
+        *error = d.FieldMessage(name, std::string("expected 'x', 'X' and '.', found '") + c + "' at step " +
+                                          std::to_string(i + 1));
         return false;
       }
     }
     song.drumLength = std::max(song.drumLength, static_cast<int>(steps.size()));
   }
   if (!(song.drumLevel >= 0.0f && song.drumLevel <= 1.0f)) {
-    *error = FieldError(d, "level", "expected a number in 0..1");
+    *error = d.FieldMessage("level", "expected a number in 0..1");
     return false;
   }
   return true;
@@ -173,27 +166,27 @@ std::optional<std::vector<MusicSong>> MusicPlayer::FromContent(const ContentRead
     song.leadBrightness = e.Float("brightness", song.leadBrightness);
     if (!r.Ok()) return fail(r.Error());
     if (name.empty() || name.size() > MusicSong::kMaxName)
-      return fail(FieldError(e, "name", "expected a name of 1 to 31 characters"));
+      return fail(e.FieldMessage("name", "expected a name of 1 to 31 characters"));
     for (const MusicSong& s : songs)
-      if (s.Name() == name) return fail(FieldError(e, "name", "expected a name not used before"));
+      if (s.Name() == name) return fail(e.FieldMessage("name", "expected a name not used before"));
     std::copy(name.begin(), name.end(), song.name.begin());
     if (!(song.tempo >= 40.0f && song.tempo <= 240.0f))
-      return fail(FieldError(e, "tempo", "expected beats per minute from 40 to 240"));
+      return fail(e.FieldMessage("tempo", "expected beats per minute from 40 to 240"));
     if (song.stepsPerBeat < 1 || song.stepsPerBeat > 8)
-      return fail(FieldError(e, "stepsPerBeat", "expected 1 to 8 steps a beat"));
+      return fail(e.FieldMessage("stepsPerBeat", "expected 1 to 8 steps a beat"));
     if (!ParseKey(key, song))
-      return fail(FieldError(e, "key", "expected a root A..G (with # or b) and a scale, e.g. \"A minor\""));
+      return fail(e.FieldMessage("key", "expected a root A..G (with # or b) and a scale, e.g. \"A minor\""));
     song.bass.octave = -1;
     song.lead.octave = 1;
     if (!ReadDrums(e, song, &message) || !ReadTrack(e, "bass", song.bass, &message) ||
         !ReadTrack(e, "lead", song.lead, &message))
       return fail(message);
     if (song.drumLength == 0 && song.bass.length == 0 && song.lead.length == 0)
-      return fail(FieldError(e, "name", "the song \"" + name + "\" has no pattern"));
+      return fail(e.FieldMessage("name", "the song \"" + name + "\" has no pattern"));
     songs.push_back(song);
   }
   if (songs.size() > static_cast<std::size_t>(kMaxSongs))
-    return fail(FieldError(r, "songs", "expected at most " + std::to_string(kMaxSongs) + " songs"));
+    return fail(r.FieldMessage("songs", "expected at most " + std::to_string(kMaxSongs) + " songs"));
   return songs;
 }
 

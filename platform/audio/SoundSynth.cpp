@@ -12,12 +12,6 @@ namespace {
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
-// The message format ContentReader uses, for checks it cannot make itself.
-std::string FieldError(const ContentReader& r, std::string_view field, const std::string& message) {
-  std::string path = r.Path().empty() ? std::string(field) : r.Path() + "." + std::string(field);
-  return r.File() + ": field \"" + path + "\": " + message;
-}
-
 std::string Number(float v) {
   std::string s = std::to_string(v);
   while (s.size() > 1 && s.back() == '0') s.pop_back();
@@ -50,14 +44,14 @@ struct Checker {
   float Positive(std::string_view field, float fallback, float high = 1e9f, bool required = false) {
     float v = required ? r.RequireFloat(field) : r.Float(field, fallback);
     if (error.empty() && r.Ok() && !(v > 0.0f && v <= high))
-      error = FieldError(r, field,
-                         "expected a number above 0 and at most " + Number(high) + ", found " + Number(v));
+      error = r.FieldMessage(
+          field, "expected a number above 0 and at most " + Number(high) + ", found " + Number(v));
     return v;
   }
   float NonNegative(std::string_view field, float fallback, float high = 1e9f) {
     float v = r.Float(field, fallback);
     if (error.empty() && r.Ok() && !(v >= 0.0f && v <= high))
-      error = FieldError(r, field, "expected a number in 0.." + Number(high) + ", found " + Number(v));
+      error = r.FieldMessage(field, "expected a number in 0.." + Number(high) + ", found " + Number(v));
     return v;
   }
   bool Failed() const { return !error.empty() || !r.Ok(); }
@@ -122,7 +116,7 @@ bool ReadTones(const ContentReader& r, int rate, Recipe::Tones& t, std::string* 
     return false;
   }
   if (notes.empty()) {
-    *error = FieldError(r, "notes", "expected at least one note");
+    *error = r.FieldMessage("notes", "expected at least one note");
     return false;
   }
   for (const ContentReader& n : notes) {
@@ -155,7 +149,7 @@ bool ReadOne(const ContentReader& r, int rate, std::uint64_t fileSeed, Recipe& r
     return false;
   }
   if (recipe.name.empty()) {
-    *error = FieldError(r, "name", "expected a non-empty name");
+    *error = r.FieldMessage("name", "expected a non-empty name");
     return false;
   }
   recipe.file = r.File();
@@ -171,7 +165,7 @@ bool ReadOne(const ContentReader& r, int rate, std::uint64_t fileSeed, Recipe& r
     recipe.kind = Recipe::Kind::Tones;
     return ReadTones(r, rate, recipe.tones, error);
   }
-  *error = FieldError(r, "kind", "expected \"thump\" or \"tones\", found \"" + kind + "\"");
+  *error = r.FieldMessage("kind", "expected \"thump\" or \"tones\", found \"" + kind + "\"");
   return false;
 }
 
@@ -276,7 +270,7 @@ bool SoundSynth::ReadRecipes(const ContentReader& r, int sampleRate, std::vector
     const std::string name = recipe.name;
     recipes->push_back(std::move(recipe));
     if (repeated)
-      return fail(FieldError(e, "name", "expected a name not used before, found \"" + name + "\""));
+      return fail(e.FieldMessage("name", "expected a name not used before, found \"" + name + "\""));
   }
   return true;
 }

@@ -210,6 +210,10 @@ std::vector<int> ContentReader::IntList(std::string_view field) const {
   return out;
 }
 
+std::string ContentReader::FieldMessage(std::string_view field, std::string_view message) const {
+  return shared_->file + ": field \"" + FullPath(field) + "\": " + std::string(message);
+}
+
 void ContentReader::Reject(std::string_view field, const std::string& message) const {
   Fail(FullPath(field), message);
 }

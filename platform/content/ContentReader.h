@@ -54,6 +54,10 @@ class ContentReader {
   // an earlier error is already kept.
   void Reject(std::string_view field, const std::string& message) const;
 
+  // The message an error at the field would carry, in the reader's own format, for callers that
+  // report a fault themselves; an empty field names this reader's place.
+  std::string FieldMessage(std::string_view field, std::string_view message) const;
+
   bool Ok() const;
   // The first error, e.g. `SettingsData.json: field "a.b": expected a number, found a string`.
   const std::string& Error() const;

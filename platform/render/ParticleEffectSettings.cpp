@@ -7,12 +7,6 @@
 namespace fl {
 namespace {
 
-// The message format ContentReader uses, for checks it cannot make itself.
-std::string FieldError(const ContentReader& r, std::string_view field, const std::string& message) {
-  std::string path = r.Path().empty() ? std::string(field) : r.Path() + "." + std::string(field);
-  return r.File() + ": field \"" + path + "\": " + message;
-}
-
 std::string Number(float v) {
   std::string s = std::to_string(v);
   while (s.size() > 1 && s.back() == '0') s.pop_back();
@@ -65,46 +59,44 @@ std::optional<ParticleEffectSettings> ParticleEffectSettings::FromContent(const 
   else if (shape == "sphere")
     s.shape = Shape::Sphere;
   else
-    return fail(FieldError(r, "shape", "expected \"cone\" or \"sphere\", found \"" + shape + "\""));
+    return fail(r.FieldMessage("shape", "expected \"cone\" or \"sphere\", found \"" + shape + "\""));
   if (blend == "additive")
     s.blend = Blend::Additive;
   else if (blend == "alpha")
     s.blend = Blend::Alpha;
   else
-    return fail(FieldError(r, "blend", "expected \"additive\" or \"alpha\", found \"" + blend + "\""));
+    return fail(r.FieldMessage("blend", "expected \"additive\" or \"alpha\", found \"" + blend + "\""));
 
   if (s.capacity < 1 || s.capacity > kMaxCapacity)
-    return fail(FieldError(r, "capacity",
-                           "expected an integer in 1.." + std::to_string(kMaxCapacity) + ", found " +
-                               std::to_string(s.capacity)));
+    return fail(r.FieldMessage("capacity", "expected an integer in 1.." + std::to_string(kMaxCapacity) +
+                                               ", found " + std::to_string(s.capacity)));
   if (s.burstCount < 0 || s.burstCount > s.capacity)
-    return fail(FieldError(r, "burstCount",
-                           "expected an integer in 0..capacity (" + std::to_string(s.capacity) + "), found " +
-                               std::to_string(s.burstCount)));
+    return fail(r.FieldMessage("burstCount", "expected an integer in 0..capacity (" +
+                                                 std::to_string(s.capacity) + "), found " +
+                                                 std::to_string(s.burstCount)));
   if (!(s.lifetimeMin > 0.0f))
-    return fail(FieldError(r, "lifetimeMin", "expected a number above 0, found " + Number(s.lifetimeMin)));
+    return fail(r.FieldMessage("lifetimeMin", "expected a number above 0, found " + Number(s.lifetimeMin)));
   if (s.lifetimeMax < s.lifetimeMin)
-    return fail(FieldError(r, "lifetimeMax",
-                           "expected a number at least lifetimeMin (" + Number(s.lifetimeMin) + "), found " +
-                               Number(s.lifetimeMax)));
+    return fail(r.FieldMessage("lifetimeMax", "expected a number at least lifetimeMin (" +
+                                                  Number(s.lifetimeMin) + "), found " +
+                                                  Number(s.lifetimeMax)));
   if (s.speedMin < 0.0f)
-    return fail(FieldError(r, "speedMin", "expected a number at least 0, found " + Number(s.speedMin)));
+    return fail(r.FieldMessage("speedMin", "expected a number at least 0, found " + Number(s.speedMin)));
   if (s.speedMax < s.speedMin)
-    return fail(FieldError(
-        r, "speedMax",
-        "expected a number at least speedMin (" + Number(s.speedMin) + "), found " + Number(s.speedMax)));
+    return fail(r.FieldMessage("speedMax", "expected a number at least speedMin (" + Number(s.speedMin) +
+                                               "), found " + Number(s.speedMax)));
   if (s.coneAngle < 0.0f || s.coneAngle > 180.0f)
-    return fail(FieldError(r, "coneAngle", "expected degrees in 0..180, found " + Number(s.coneAngle)));
+    return fail(r.FieldMessage("coneAngle", "expected degrees in 0..180, found " + Number(s.coneAngle)));
   if (s.startRadius < 0.0f)
-    return fail(FieldError(r, "startRadius", "expected a number at least 0, found " + Number(s.startRadius)));
+    return fail(
+        r.FieldMessage("startRadius", "expected a number at least 0, found " + Number(s.startRadius)));
   if (s.drag < 0.0f)
-    return fail(FieldError(r, "drag", "expected a number at least 0, found " + Number(s.drag)));
+    return fail(r.FieldMessage("drag", "expected a number at least 0, found " + Number(s.drag)));
   if (s.sizeMin < 0.0f)
-    return fail(FieldError(r, "sizeMin", "expected a number at least 0, found " + Number(s.sizeMin)));
+    return fail(r.FieldMessage("sizeMin", "expected a number at least 0, found " + Number(s.sizeMin)));
   if (s.sizeMax < s.sizeMin)
-    return fail(FieldError(
-        r, "sizeMax",
-        "expected a number at least sizeMin (" + Number(s.sizeMin) + "), found " + Number(s.sizeMax)));
+    return fail(r.FieldMessage("sizeMax", "expected a number at least sizeMin (" + Number(s.sizeMin) +
+                                              "), found " + Number(s.sizeMax)));
   return s;
 }
 
