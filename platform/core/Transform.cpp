@@ -79,6 +79,37 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const { return Vec3(WorldToLoc
 Vec3 Transform::TransformDirection(Vec3 local) const { return Rotation() * local; }
 Vec3 Transform::InverseTransformDirection(Vec3 world) const { return glm::inverse(Rotation()) * world; }
 
+void Transform::UpdatePrecise() const {
+  // A move of this transform or of one above it bumps the version, so a cache taken at the
+  // current version is still right without looking up the chain.
+  if (preciseValid_ && preciseVersion_ == version_) return;
+  glm::mat3 local = glm::mat3_cast(localRotation_);
+  for (int i = 0; i < 3; ++i) local[i] *= localScale_[i];
+  if (parent_) {
+    parent_->UpdatePrecise();
+    precisePosition_ =
+        parent_->precisePosition_ + glm::dmat3(parent_->preciseLinear_) * glm::dvec3(localPosition_);
+    preciseLinear_ = parent_->preciseLinear_ * local;
+  } else {
+    precisePosition_ = glm::dvec3(localPosition_);
+    preciseLinear_ = local;
+  }
+  preciseVersion_ = version_;
+  preciseValid_ = true;
+}
+
+glm::dvec3 Transform::PrecisePosition() const {
+  UpdatePrecise();
+  return precisePosition_;
+}
+
+Mat4 Transform::LocalToWorldRelativeTo(const glm::dvec3& origin) const {
+  UpdatePrecise();
+  Mat4 m(preciseLinear_);
+  m[3] = Vec4(Vec3(precisePosition_ - origin), 1.0f);
+  return m;
+}
+
 void Transform::DetachFromParent() {
   if (!parent_) return;
   auto& siblings = parent_->children_;

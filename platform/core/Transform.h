@@ -52,6 +52,13 @@ class Transform {
   Vec3 TransformDirection(Vec3 local) const;
   Vec3 InverseTransformDirection(Vec3 world) const;
 
+  // The world position composed down the parent chain in double precision: exact to well under
+  // a millimetre however far from the world's zero, where the float Position() rounds.
+  glm::dvec3 PrecisePosition() const;
+  // LocalToWorld with its translation taken relative to `origin`, the difference formed in
+  // double precision, for drawing far from the world's zero.
+  Mat4 LocalToWorldRelativeTo(const glm::dvec3& origin) const;
+
   Transform* Parent() const { return parent_; }
   // Re-parents this transform (nullptr = scene root). With keepWorld the world placement
   // stays as it was; otherwise the local values are kept. Cycles are refused.
@@ -79,6 +86,8 @@ class Transform {
   friend class Engine;
   void MarkDirty();
   void DetachFromParent();
+  // Brings the double-precision placement up to date with this transform's version.
+  void UpdatePrecise() const;
 
   SceneObject* owner_;
   Transform* parent_ = nullptr;
@@ -89,6 +98,11 @@ class Transform {
   mutable Mat4 world_{1.0f};
   mutable bool dirty_ = true;
   unsigned version_ = 0;
+  // The world placement with the position kept in double: rotation and scale, then position.
+  mutable glm::mat3 preciseLinear_{1.0f};
+  mutable glm::dvec3 precisePosition_{0.0};
+  mutable unsigned preciseVersion_ = 0;
+  mutable bool preciseValid_ = false;
 };
 
 }  // namespace fl

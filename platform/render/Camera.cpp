@@ -43,12 +43,22 @@ Mat4 Camera::ViewMatrix() const {
   return glm::scale(Mat4(1.0f), Vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(cameraToWorld);
 }
 
+glm::dvec3 Camera::DrawingOrigin() const { return GetTransform().PrecisePosition(); }
+
+Mat4 Camera::ViewMatrixRelativeTo(const glm::dvec3& origin) const {
+  const Transform& t = GetTransform();
+  const Mat4 cameraToWorld =
+      glm::translate(Mat4(1.0f), Vec3(t.PrecisePosition() - origin)) * glm::mat4_cast(t.Rotation());
+  return glm::scale(Mat4(1.0f), Vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(cameraToWorld);
+}
+
 Mat4 Camera::ProjectionMatrix() const {
   return glm::perspective(glm::radians(fieldOfView_), Aspect(), nearPlane_, farPlane_);
 }
 
 Vec3 Camera::WorldToScreen(Vec3 world) const {
-  const Vec4 view = ViewMatrix() * Vec4(world, 1.0f);
+  const glm::dvec3 origin = DrawingOrigin();
+  const Vec4 view = ViewMatrixRelativeTo(origin) * Vec4(Vec3(glm::dvec3(world) - origin), 1.0f);
   const Vec4 clip = ProjectionMatrix() * view;
   const ScreenInfo& s = Screen::Info();
   const float w = clip.w != 0.0f ? clip.w : 1e-6f;

@@ -33,8 +33,16 @@ class Camera : public Component {
   float Aspect() const;
   Mat4 ViewMatrix() const;
   Mat4 ProjectionMatrix() const;
-  // Screen pixels (origin bottom-left) and the distance in front of the camera in z.
+  // Screen pixels (origin bottom-left) and the distance in front of the camera in z. The
+  // point is taken relative to the camera in double precision, so that it lands on the same
+  // pixel however far from the world's zero the camera stands.
   Vec3 WorldToScreen(Vec3 world) const;
+
+  // The point the scene is drawn relative to: the camera's own place, in double precision. A
+  // fight far from the world's zero is drawn as precisely as one near it.
+  glm::dvec3 DrawingOrigin() const;
+  // The view matrix for positions given relative to `origin` (see DrawingOrigin).
+  Mat4 ViewMatrixRelativeTo(const glm::dvec3& origin) const;
 
  private:
   float fieldOfView_ = 60.0f;

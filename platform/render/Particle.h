@@ -6,7 +6,8 @@ namespace fl {
 
 // What the particle step moves and the renderer draws as a camera-facing quad.
 struct Particle {
-  Vec3 position{0.0f};
+  Vec3 position{0.0f};  // world; rounds far from the world's zero, so drawing uses `offset`
+  Vec3 offset{0.0f};    // from its effect's Anchor(), exact wherever the effect stands
   Vec3 velocity{0.0f};
   Color color{1.0f};
   float size = 0.0f;       // current width of the quad, world units

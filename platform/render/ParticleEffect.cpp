@@ -81,14 +81,17 @@ bool ParticleEffect::IsAlive(bool withChildren) const {
 
 void ParticleEffect::EmitBurst() {
   const Transform& t = GetTransform();
-  const Vec3 origin = t.Position();
+  const glm::dvec3 place = t.PrecisePosition();
+  if (pool_.Count() == 0) anchor_ = place;
+  const Vec3 origin = Vec3(place - anchor_);
   const Quat rotation = t.Rotation();
   const float angle = settings_.shape == ParticleEffectSettings::Shape::Sphere ? 180.0f : settings_.coneAngle;
   for (int i = 0; i < settings_.burstCount; ++i) {
     Particle* p = pool_.Emit();
     if (!p) return;
-    p->position = origin;
-    if (settings_.startRadius > 0.0f) p->position += Random::InsideUnitSphere() * settings_.startRadius;
+    p->offset = origin;
+    if (settings_.startRadius > 0.0f) p->offset += Random::InsideUnitSphere() * settings_.startRadius;
+    p->position = Vec3(anchor_ + glm::dvec3(p->offset));
     p->velocity = rotation * DirectionInCone(angle) * Random::Range(settings_.speedMin, settings_.speedMax);
     p->lifetime = Random::Range(settings_.lifetimeMin, settings_.lifetimeMax);
     p->startSize = Random::Range(settings_.sizeMin, settings_.sizeMax);
@@ -123,12 +126,13 @@ void ParticleEffect::Advance(float dt) {
       continue;
     }
     if (hasDrag) {
-      p.position += terminal * dt + (p.velocity - terminal) * reach;
+      p.offset += terminal * dt + (p.velocity - terminal) * reach;
       p.velocity = terminal + (p.velocity - terminal) * decay;
     } else {
-      p.position += p.velocity * dt + 0.5f * g * dt * dt;
+      p.offset += p.velocity * dt + 0.5f * g * dt * dt;
       p.velocity += g * dt;
     }
+    p.position = Vec3(anchor_ + glm::dvec3(p.offset));
     Shade(p);
     ++i;
   }

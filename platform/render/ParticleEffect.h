@@ -39,6 +39,9 @@ class ParticleEffect : public Component {
   // The live particles, for drawing; valid until the next step, Play or Stop.
   std::span<const Particle> LiveParticles() const { return pool_.Live(); }
   ParticleEffectSettings::Blend Blend() const { return settings_.blend; }
+  // The world point, in double precision, that the live particles' offsets are taken from:
+  // where the first burst since the pool was last empty was played.
+  const glm::dvec3& Anchor() const { return anchor_; }
   const ParticlePool& Pool() const { return pool_; }
 
   // Ages, moves and retires the particles by `seconds`; the particle step calls this.
@@ -53,6 +56,7 @@ class ParticleEffect : public Component {
 
   ParticleEffectSettings settings_;
   ParticlePool pool_;
+  glm::dvec3 anchor_{0.0};
 };
 
 }  // namespace fl

@@ -568,7 +568,7 @@ void Renderer3D::Collect(const SceneObject& object, int character) {
 
 void Renderer3D::AddShape(const Shape& shape, int character) {
   const bool custom = shape.primitive == Shape::Primitive::Custom;
-  Mat4 model = shape.GetTransform().LocalToWorld();
+  Mat4 model = shape.GetTransform().LocalToWorldRelativeTo(origin_);
   if (!custom) model = glm::scale(model, shape.size);
   GpuMesh* gpu = nullptr;
   Vec3 lo, hi;
@@ -631,9 +631,10 @@ void Renderer3D::AddShape(const Shape& shape, int character) {
 
 bool Renderer3D::GroundUnder(float x, float z, float bottom, float tolerance, float* top) const {
   if (grounds_.empty()) {
-    // No ground in the scene: the floor is y = 0 for whatever stands on or above it.
-    *top = 0.0f;
-    return bottom >= -tolerance;
+    // No ground in the scene: the floor is the world's y = 0 for whatever stands on or above
+    // it, here relative to the drawing origin.
+    *top = static_cast<float>(-origin_.y);
+    return bottom >= *top - tolerance;
   }
   bool found = false;
   for (const Ground& g : grounds_) {
@@ -731,7 +732,10 @@ void Renderer3D::Draw(Engine& engine, const ScreenInfo& screen) {
 
   ResetFrame();
   const Transform& eye = camera->GetTransform();
-  const Vec3 position = eye.Position();
+  // Everything of the frame is placed relative to the camera's own place, in double precision
+  // until the difference is small: a fight a million units out is drawn like one at zero.
+  origin_ = camera->DrawingOrigin();
+  const Vec3 position = Vec3(eye.PrecisePosition() - origin_);
   const Vec3 forward = eye.Forward(), up = eye.Up(), right = eye.Right();
   const float aspect = static_cast<float>(screen.width) / static_cast<float>(screen.height);
   const float fov = glm::radians(std::clamp(camera->FieldOfView(), 1.0f, 179.0f));
@@ -747,10 +751,11 @@ void Renderer3D::Draw(Engine& engine, const ScreenInfo& screen) {
     for (const SceneObject* root : scene->RootObjects()) Collect(*root, -1);
   for (const Bounds& b : characters_) AddCaster(b, true);
   for (const Bounds& b : casters_) AddCaster(b, false);
-  ParticleSystem::ForEachLive(engine, [&](const Particle& p, ParticleEffectSettings::Blend blend) {
-    if (p.size <= 0.0f || p.color.a <= 0.0f) return;
-    (blend == ParticleEffectSettings::Blend::Additive ? additive_ : alpha_)
-        .push_back({Vec4(p.position, p.size), p.color});
+  ParticleSystem::ForEachEffect(engine, [&](const ParticleEffect& e) {
+    const Vec3 anchor = Vec3(e.Anchor() - origin_);
+    auto& list = e.Blend() == ParticleEffectSettings::Blend::Additive ? additive_ : alpha_;
+    for (const Particle& p : e.LiveParticles())
+      if (p.size > 0.0f && p.color.a > 0.0f) list.push_back({Vec4(anchor + p.offset, p.size), p.color});
   });
 
   // The programs this frame draws with, built now if they were not yet.
@@ -761,7 +766,7 @@ void Renderer3D::Draw(Engine& engine, const ScreenInfo& screen) {
 
   const SceneLighting& lighting = foundLighting_ ? *foundLighting_ : defaultLighting_;
 
-  const Mat4 view = camera->ViewMatrix();
+  const Mat4 view = camera->ViewMatrixRelativeTo(origin_);
   const Mat4 viewProjection = glm::perspective(fov, aspect, nearPlane, farPlane) * view;
   // The world's axes (x right, y up, z forward) make the view a mirror of GL's, which turns
   // the screen winding of every outward face round.

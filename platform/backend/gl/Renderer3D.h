@@ -1,5 +1,7 @@
 #pragma once
 // Draws the 3D scene with the main camera: gradient sky, lit shapes, blob shadows, particles.
+// Drawing is relative to the camera's place, so that a scene far from the world's zero looks
+// the same as one near it.
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -75,7 +77,7 @@ class Renderer3D {
     std::vector<Instance> opaque, transparent;
     std::size_t opaqueOffset = 0, transparentOffset = 0;  // in the frame's instance buffer
   };
-  // A world-space box around something that casts a blob shadow.
+  // A box around something that casts a blob shadow, relative to the drawing origin.
   struct Bounds {
     Vec3 min{1e30f}, max{-1e30f};
     void Add(Vec3 lo, Vec3 hi) {
@@ -160,6 +162,9 @@ class Renderer3D {
   std::vector<ShadowInstance> shadows_;
   std::vector<ParticleInstance> additive_, alpha_;
 
+  // The world point the frame is drawn relative to (the camera's place); every position below
+  // and every position sent to the GPU is relative to it.
+  glm::dvec3 origin_{0.0};
   // The camera of the frame being collected, for choosing levels of detail.
   Vec3 eyePosition_{0.0f}, eyeForward_{kForward};
   float pixelsPerUnit_ = 1.0f;  // on-screen pixels of one world unit at distance one

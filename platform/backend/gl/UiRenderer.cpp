@@ -758,12 +758,15 @@ void UiRenderer::Impl::Build(Engine& engine, const ScreenInfo& screen) {
         camera = mainCamera;
       }
       if (!camera) continue;
-      const Mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
+      // Relative to the camera's place, as the 3D scene is drawn, so that a label far from the
+      // world's zero stays on what it labels.
+      const glm::dvec3 drawingOrigin = camera->DrawingOrigin();
+      const Mat4 viewProj = camera->ProjectionMatrix() * camera->ViewMatrixRelativeTo(drawingOrigin);
       BeginBatch(true, camera, viewProj);
-      const Transform& t = canvas.GetTransform();
-      const Vec3 o = t.TransformPoint(Vec3(0.0f));
-      const Vec3 ex = t.TransformPoint(kRight) - o;
-      const Vec3 ey = t.TransformPoint(kUp) - o;
+      const Mat4 placed = canvas.GetTransform().LocalToWorldRelativeTo(drawingOrigin);
+      const Vec3 o = Vec3(placed[3]);
+      const Vec3 ex = Vec3(placed * Vec4(kRight, 0.0f));
+      const Vec3 ey = Vec3(placed * Vec4(kUp, 0.0f));
       map.ax = ex * m[0].x + ey * m[0].y;
       map.ay = ex * m[1].x + ey * m[1].y;
       map.origin = o + ex * m[2].x + ey * m[2].y;
