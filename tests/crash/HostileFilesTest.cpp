@@ -12,16 +12,23 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "framework/SaveFile.h"
+#include "platform/content/Resources.h"
 #include "platform/content/Storage.h"
+#include "platform/core/LogCapture.h"
+#include "scenes/SharedState.h"
 #include "tests/platform/TempFolder.h"
 
 namespace {
@@ -209,6 +216,55 @@ const HostileCase kCases[] = {
        return Encoded(r);
      },
      "save.data", true},
+    {"EnemyIndexBeyondItsLevel",
+     [](const fs::path& d) {
+       // Level 4 holds enemies 20 to 26.
+       StandardAssets::SaveData r;
+       r.level = 3;
+       r.enemyIndex = 100000;
+       WriteBytes(d / "save.data", Encoded(r));
+       return Encoded(r);
+     },
+     "save.data",
+     true,
+     0,
+     {},
+     [](const fs::path& d) {
+       EXPECT_NE(fl::Storage::ReadText(d / "fistline.log").value_or("").find("enemy index 100000 to 26"),
+                 std::string::npos);
+     }},
+    {"EnemyIndexAtTheTop",
+     [](const fs::path& d) {
+       StandardAssets::SaveData r;
+       r.enemyIndex = std::numeric_limits<std::int32_t>::max();
+       WriteBytes(d / "save.data", Encoded(r));
+       return Encoded(r);
+     },
+     "save.data",
+     true,
+     0,
+     {},
+     [](const fs::path& d) {
+       EXPECT_NE(fl::Storage::ReadText(d / "fistline.log").value_or("").find("to 6, the highest"),
+                 std::string::npos);
+     }},
+    {"LastEnemyOfTheLevel",
+     [](const fs::path& d) {
+       // A save play gives: kept as it is, nothing moved aside.
+       StandardAssets::SaveData r;
+       r.level = 3;
+       r.enemyIndex = 26;
+       WriteBytes(d / "save.data", Encoded(r));
+       return std::vector<std::uint8_t>{};
+     },
+     "",
+     true,
+     0,
+     {},
+     [](const fs::path& d) {
+       for (const fs::directory_entry& e : fs::directory_iterator(d))
+         EXPECT_EQ(e.path().filename().string().find("unreadable"), std::string::npos) << e.path();
+     }},
     {"MoneyNotANumber",
      [](const fs::path& d) {
        StandardAssets::SaveData r;
@@ -337,6 +393,73 @@ TEST(CrashHostile, ASecondRunOnTheSameDataFolderSaysItIsInUse) {
   EXPECT_NE(second.status, 0) << second.output;
   EXPECT_NE(second.output.find("in use"), std::string::npos) << second.output;
   EXPECT_TRUE(WIFEXITED(status)) << "the first run ends on SIGTERM";
+}
+
+std::optional<std::vector<std::uint8_t>> FromHex(std::string_view hex) {
+  if (hex.size() % 2) return std::nullopt;
+  auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2)
+    bytes.push_back(static_cast<std::uint8_t>(digit(hex[i]) * 16 + digit(hex[i + 1])));
+  return bytes;
+}
+
+// Every record a quarter hour of play writes (wins, losses, the level counted before the next
+// index) loads unchanged; one enemy past the highest index of each won level is repaired to it.
+TEST(CrashHostile, EveryEnemyIndexPlayGivesIsKeptAndOnePastTheLevelIsNot) {
+  fl::test::TempFolder played;
+  // The save hook logs each record it writes; a pause of a microsecond costs nothing.
+  const Outcome o = RunGame(
+      {"--headless", "--autoplay", "--seconds", "900", "--seed", "1", "--data-dir", played.Path().string()},
+      {"FISTLINE_SAVE_PAUSE_US=1"}, 120.0);
+  ASSERT_TRUE(o.exited) << o.output;
+  ASSERT_NE(o.output.find(" lose "), std::string::npos) << "the run loses a level: " << o.output;
+  const std::string log = fl::Storage::ReadText(played / "fistline.log").value_or("");
+  std::map<std::pair<std::int32_t, std::int32_t>, StandardAssets::SaveData> records;
+  std::map<std::int32_t, std::int32_t> highest;  // level to the highest index play gave there
+  const std::string marker = "SA: saved record ";
+  for (std::size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+    const std::size_t begin = at + marker.size();
+    const auto bytes = FromHex(std::string_view(log).substr(begin, log.find('\n', begin) - begin));
+    ASSERT_TRUE(bytes);
+    const auto record = StandardAssets::SaveFile::Decode(*bytes);
+    ASSERT_TRUE(record);
+    records.emplace(std::make_pair(record->level, record->enemyIndex), *record);
+    highest[record->level] = std::max(highest[record->level], record->enemyIndex);
+  }
+  ASSERT_GE(highest.size(), 10u) << "levels reached: " << o.output;
+
+  auto load = [](const StandardAssets::SaveData& record, int* warnings) {
+    fl::test::TempFolder data;
+    const std::vector<std::uint8_t> bytes = Encoded(record);
+    WriteBytes(data / "save.data", bytes);
+    fl::Storage::SetDataFolder(data.Path());
+    fl::Resources::SetContentFolder(FL_SOURCE_DIR "/content");
+    fl::LogCapture capture;
+    StandardAssets::SA::Hide::Load();
+    StandardAssets::SaveData loaded = *StandardAssets::SA::SaveData;
+    *warnings = capture.Count(fl::LogLevel::Warning);
+    fl::ResetSharedGameState();
+    fl::Resources::SetContentFolder({});
+    fl::Storage::SetDataFolder({});
+    return loaded;
+  };
+  for (const auto& [key, record] : records) {
+    SCOPED_TRACE("level " + std::to_string(key.first) + ", enemy index " + std::to_string(key.second));
+    int warnings = 0;
+    EXPECT_EQ(load(record, &warnings), record);
+    EXPECT_EQ(warnings, 0);
+  }
+  // The last level of the run may have ended before its last enemy.
+  highest.erase(std::prev(highest.end()));
+  for (const auto& [level, index] : highest) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    StandardAssets::SaveData past = records.at({level, index});
+    past.enemyIndex = index + 1;
+    int warnings = 0;
+    EXPECT_EQ(load(past, &warnings).enemyIndex, index);
+    EXPECT_EQ(warnings, 1);
+  }
 }
 
 TEST(CrashHostile, FilesAndFoldersGetTheirModes) {
