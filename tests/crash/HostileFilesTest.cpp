@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -21,6 +22,13 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#pragma GCC diagnostic pop
 
 #include "framework/SA.h"
 #include "framework/SaveData.h"
@@ -460,6 +468,58 @@ TEST(CrashHostile, EveryEnemyIndexPlayGivesIsKeptAndOnePastTheLevelIsNot) {
     EXPECT_EQ(load(past, &warnings).enemyIndex, index);
     EXPECT_EQ(warnings, 1);
   }
+}
+
+// In a window the second run tells the player in the game's own window (which the offscreen
+// driver can draw, where a message box cannot show), and still ends with an error.
+TEST(CrashHostile, AWindowedSecondRunShowsThatTheFolderIsInUseAndFails) {
+  fl::test::TempFolder data;
+  fl::test::TempFolder out;
+  pid_t first = ::fork();
+  if (first == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl(kProgram.c_str(), "fistline", "--headless", "--autoplay", "--data-dir", data.Path().c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const fs::path shot = out / "in-use.png";
+  const Outcome second = RunGame({"--data-dir", data.Path().string(), "--seconds", "1", "--screenshot",
+                                  shot.string(), "--screenshot-frame", "5"},
+                                 {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 30.0);
+  ::kill(first, SIGTERM);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  if (second.status == 2) GTEST_SKIP() << "no offscreen GL context here: " << second.output;
+  EXPECT_TRUE(second.exited) << "ends by itself after its time: " << second.output;
+  EXPECT_EQ(second.status, 4) << second.output;
+  EXPECT_NE(second.output.find("is in use by another fistline"), std::string::npos) << second.output;
+  EXPECT_EQ(fl::Storage::ReadText(data / "fistline.log").value_or("").find("in use"), std::string::npos)
+      << "the first run's log is not written to";
+
+  int width = 0, height = 0, channels = 0;
+  unsigned char* pixels = stbi_load(shot.string().c_str(), &width, &height, &channels, 3);
+  ASSERT_NE(pixels, nullptr) << "the window shows the message: " << second.output;
+  auto at = [&](int x, int y) {
+    const unsigned char* p = pixels + (static_cast<std::size_t>(y) * width + x) * 3;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  // The card in the middle is lighter than the screen around it, and it carries the gold title
+  // and the white message.
+  const auto screen = at(5, 5), card = at(width / 10, height / 2);
+  EXPECT_GT(card[0] + card[1] + card[2], screen[0] + screen[1] + screen[2] + 60);
+  int gold = 0, white = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const auto c = at(x, y);
+      if (c[0] > 200 && c[1] > 150 && c[1] < 220 && c[2] < 110) ++gold;
+      if (c[0] > 230 && c[1] > 230 && c[2] > 230) ++white;
+    }
+  stbi_image_free(pixels);
+  EXPECT_GT(gold, 500);
+  EXPECT_GT(white, 1000);
 }
 
 TEST(CrashHostile, FilesAndFoldersGetTheirModes) {
