@@ -48,7 +48,8 @@ crash: build
 fuzz:
 	@scripts/install-deps fuzz
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DFISTLINE_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_SaveReader fuzz_ContentLoader fuzz_SceneContent
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_SaveReader fuzz_ContentLoader fuzz_SceneContent \
+	  fuzz_StartupContent fuzz_PanelContent fuzz_LevelContent
 	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # SOAK_LEVELS levels of headless autoplay under the sanitizers, with resident memory after

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/FolderInUse.h"
 #include "combat/PoseTrace.h"
 #include "devtools/Autoplay.h"
 #include "devtools/AutoplayBackend.h"
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
     const std::string message =
         "Cannot start: " + error + ". Close the other game, or give another --data-dir.";
     std::fprintf(stderr, "%s\n", message.c_str());
-    if (!cl.headless) fl::SdlBackend::ShowMessage("Fistline is already running", message);
+    if (!cl.headless) fl::ShowFolderInUse(cl, message);
     return 4;
   }
   const std::string moved = MoveOldFiles();

@@ -1,11 +1,13 @@
 // The record side of the framework facade: the settings, the text styles, the save record
 // and the save file.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,9 +19,13 @@
 #include "framework/SaveFile.h"
 #include "framework/SettingsData.h"
 #include "framework/TextSettingsData.h"
+#include "platform/content/ContentReader.h"
+#include "platform/content/Curve.h"
+#include "platform/content/Resources.h"
 #include "platform/content/Storage.h"
 #include "platform/core/Log.h"
 #include "platform/services/JsonLinesSink.h"
+#include "progression/GlobalSettings.h"
 
 namespace StandardAssets {
 namespace fs = std::filesystem;
@@ -46,9 +52,60 @@ std::optional<SaveData> g_lastWritten;
 // The save record is a few hundred bytes; anything much larger is not one.
 constexpr std::size_t kMaxSaveFileBytes = 4096;
 
+// Levels from which on the counts are taken as constant, as the game's own sums take them.
+constexpr int kMaxTabledLevel = 1 << 22;
+
+// The highest enemy index play can give with `level` levels won, by the game's rules: the
+// enemies of level L are P + 1 .. P + N (P the enemies of all earlier levels, N the level's
+// rounded count); after the level's last enemy the level is counted first and the index then
+// starts the next level, and a fighter dying while its beaten enemy is still handed over can
+// leave P + 2. A count of 0 or less is won by the level's first enemy, which carries the index
+// ahead of the later levels; the bound follows that too. Past the largest index there is no
+// bound (the index saturates there).
+std::int64_t HighestEnemyIndex(const fl::Curve& counts, std::int32_t level) {
+  constexpr std::int64_t kTop = std::numeric_limits<std::int32_t>::max();
+  const float last = counts.KeyCount() > 0 ? counts.LastTime() : 0.0f;
+  const double firstConstant = std::max(0.0, std::floor(static_cast<double>(last)) + 1.0);
+  const int tabled = static_cast<int>(std::min(firstConstant, static_cast<double>(kMaxTabledLevel)));
+  auto count = [&](std::int64_t l) -> std::int64_t {
+    return GlobalSettings::RoundCount(counts.Evaluate(static_cast<float>(std::min<std::int64_t>(l, tabled))));
+  };
+  std::int64_t previous = 0;  // P of level l
+  std::int64_t highest = std::max<std::int64_t>(count(0), 2);
+  std::int64_t l = 0;
+  for (; l < std::min<std::int64_t>(level, tabled) && highest < kTop; ++l) {
+    previous += count(l);
+    highest = std::max(highest + 1, previous + std::max<std::int64_t>(count(l + 1), 2));
+  }
+  if (highest >= kTop) return kTop;
+  if (level > l) {
+    // Every later level has the constant count c: P grows by c a level and the highest index
+    // by at least one.
+    const std::int64_t k = level - l, c = count(tabled);
+    previous += k * c;
+    highest = std::max(highest + k, previous + std::max<std::int64_t>(c, 2));
+  }
+  // The current level's own count is read from the curve at the level itself.
+  const std::int64_t own = GlobalSettings::RoundCount(counts.Evaluate(static_cast<float>(level)));
+  return std::min(kTop, std::max(highest, previous + own));
+}
+
+// The enemy counts per level of the shipped content, or nothing when it cannot be read (the
+// game scene reports that itself).
+std::optional<fl::Curve> EnemyCounts() {
+  std::string error;
+  const auto json = fl::Resources::LoadJson("Progression", &error);
+  if (!json) return std::nullopt;
+  const fl::ContentReader progression("Progression.json", *json);
+  fl::Curve curve = progression.RequireChild("globalSettings").RequireCurve("enemyNumberPerLevel");
+  if (!progression.Ok()) return std::nullopt;
+  return curve;
+}
+
 // Values no play can produce, brought to the nearest that play can; what was changed is
-// listed in `changes`. Values play can produce are kept exactly.
-bool Repair(SaveData& record, std::string* changes) {
+// listed in `changes`. Values play can produce are kept exactly. `counts` is the content's
+// enemy count per level, when known.
+bool Repair(SaveData& record, const std::optional<fl::Curve>& counts, std::string* changes) {
   auto note = [&](const std::string& what) { *changes += (changes->empty() ? "" : ", ") + what; };
   if (record.level < 0) {
     note("level " + std::to_string(record.level) + " to 0");
@@ -57,6 +114,14 @@ bool Repair(SaveData& record, std::string* changes) {
   if (record.enemyIndex < 1) {
     note("enemy index " + std::to_string(record.enemyIndex) + " to 1");
     record.enemyIndex = 1;
+  }
+  if (counts) {
+    const std::int64_t highest = HighestEnemyIndex(*counts, record.level);
+    if (record.enemyIndex > highest) {
+      note("enemy index " + std::to_string(record.enemyIndex) + " to " + std::to_string(highest) +
+           ", the highest play reaches by level " + std::to_string(std::int64_t{record.level} + 1));
+      record.enemyIndex = static_cast<std::int32_t>(highest);
+    }
   }
   if (!std::isfinite(record.money) || record.money < 0.0f) {
     const float repaired = std::isnan(record.money) || record.money < 0.0f ? 0.0f : 3.4028235e38f;
@@ -166,7 +231,7 @@ void LoadData() {
   std::string decodeError = readError;
   std::optional<SaveData> record = bytes ? SaveFile::Decode(*bytes, &decodeError) : std::nullopt;
   std::string repairs;
-  if (record && !Repair(*record, &repairs)) {
+  if (record && !Repair(*record, EnemyCounts(), &repairs)) {
     *SA::SaveData = *record;
     g_lastWritten = *record;
     return;

@@ -17,12 +17,26 @@ void ContentLoader(const std::uint8_t* data, std::size_t size);
 // The content loader's name for a first byte.
 std::string ContentLoaderName(std::uint8_t selector);
 
-// The first byte picks a content file the game's scenes read (modulo their count), the rest
-// replaces that file in a copy of content/. Input the game's parser refuses stops there; a
-// level template is built alone in an empty scene; for any other file the game starts and
-// runs scene 1 headless for a second.
+// The first byte picks a content file the game scene reads (modulo their count), the rest
+// replaces that file in a copy of content/. Input the game's parser refuses stops there;
+// otherwise the game, started once per process on the shipped content, builds its game
+// scene again from the copy and runs it for a second.
 void SceneContent(const std::uint8_t* data, std::size_t size);
-// The resource name for a first byte ("Combat", "Levels/Level 1", ...).
+// The resource name for a first byte ("Combat", "Panels", ...).
 std::string SceneContentName(std::uint8_t selector);
+
+// The same for the files start-up reads: each input starts the game afresh, which runs its
+// start-up scene and then its game scene for a second.
+void StartupContent(const std::uint8_t* data, std::size_t size);
+// The resource name for a first byte ("StartupScene", "SettingsData", ...).
+std::string StartupContentName(std::uint8_t selector);
+
+// The bytes are a panel file: the game's panel builder builds its panels in a scene of
+// their own, with the game manager, the HUD and the shipped progression content they are
+// wired to, and runs it for a few frames.
+void PanelContent(const std::uint8_t* data, std::size_t size);
+
+// The bytes are a level template: built alone in an empty scene and run for a few frames.
+void LevelContent(const std::uint8_t* data, std::size_t size);
 
 }  // namespace fl::fuzz

@@ -1,4 +1,4 @@
-// libFuzzer entry: one content file of the running game's scenes, the first byte choosing which.
+// libFuzzer entry: one content file of the game scene, the first byte choosing which.
 #include "fuzz/FuzzTargets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -668,6 +668,11 @@ void StopStartUp() {
 
 }  // namespace
 
+bool BuildPanels(fl::Scene& scene, fl::SceneObject& canvas, const fl::ContentReader& panels,
+                 const fl::ContentReader& progression, UIManager& hud, GameManager& game) {
+  return PanelBuilder(scene, panels, progression, hud, game).BuildPanels(canvas);
+}
+
 void BuildGameScene(fl::Scene& scene) {
   const auto gameJson = LoadContent("GameScene");
   const auto panelJson = LoadContent("Panels");
@@ -723,7 +728,7 @@ void BuildGameScene(fl::Scene& scene) {
     fl::Log::Error(game.Error());
     return StopStartUp();
   }
-  const bool built = PanelBuilder(scene, panels, progression, hud, gameManager).BuildPanels(canvas);
+  const bool built = BuildPanels(scene, canvas, panels, progression, hud, gameManager);
   if (!built) {
     if (!panels.Ok()) fl::Log::Error(panels.Error());
     if (!progression.Ok()) fl::Log::Error(progression.Error());

@@ -21,7 +21,11 @@ fl::SceneObject* InstantiateLevelTemplate(std::string_view resourceName) {
     fl::Log::Error("Level template " + std::string(resourceName) + " not loaded: " + error);
     return nullptr;
   }
-  fl::ContentReader reader(std::string(resourceName) + ".json", *json);
+  return InstantiateLevelContent(resourceName, *json);
+}
+
+fl::SceneObject* InstantiateLevelContent(std::string_view resourceName, const nlohmann::json& content) {
+  fl::ContentReader reader(std::string(resourceName) + ".json", content);
   const std::string name = reader.String("name", std::string(resourceName));
   const int prefabName = reader.RequireInt("prefabName");
   const fl::Vec3 position = reader.Vec3("position");

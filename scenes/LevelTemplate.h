@@ -1,5 +1,6 @@
 #pragma once
 // Builds a level object from a level template's content ("Levels/Level 3").
+#include <nlohmann/json_fwd.hpp>
 #include <string_view>
 
 namespace fl {
@@ -10,3 +11,5 @@ class SceneObject;
 // template's decoration. Returns nullptr, after logging one error, when the template is
 // missing or malformed.
 fl::SceneObject* InstantiateLevelTemplate(std::string_view resourceName);
+// The same from the template's content already read.
+fl::SceneObject* InstantiateLevelContent(std::string_view resourceName, const nlohmann::json& content);

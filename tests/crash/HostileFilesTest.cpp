@@ -7,21 +7,36 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "framework/SA.h"
 #include "framework/SaveData.h"
 #include "framework/SaveFile.h"
+#include "platform/content/Resources.h"
 #include "platform/content/Storage.h"
+#include "platform/core/LogCapture.h"
+#include "scenes/SharedState.h"
 #include "tests/platform/TempFolder.h"
 
 namespace {
@@ -209,6 +224,55 @@ const HostileCase kCases[] = {
        return Encoded(r);
      },
      "save.data", true},
+    {"EnemyIndexBeyondItsLevel",
+     [](const fs::path& d) {
+       // Level 4 holds enemies 20 to 26.
+       StandardAssets::SaveData r;
+       r.level = 3;
+       r.enemyIndex = 100000;
+       WriteBytes(d / "save.data", Encoded(r));
+       return Encoded(r);
+     },
+     "save.data",
+     true,
+     0,
+     {},
+     [](const fs::path& d) {
+       EXPECT_NE(fl::Storage::ReadText(d / "fistline.log").value_or("").find("enemy index 100000 to 26"),
+                 std::string::npos);
+     }},
+    {"EnemyIndexAtTheTop",
+     [](const fs::path& d) {
+       StandardAssets::SaveData r;
+       r.enemyIndex = std::numeric_limits<std::int32_t>::max();
+       WriteBytes(d / "save.data", Encoded(r));
+       return Encoded(r);
+     },
+     "save.data",
+     true,
+     0,
+     {},
+     [](const fs::path& d) {
+       EXPECT_NE(fl::Storage::ReadText(d / "fistline.log").value_or("").find("to 6, the highest"),
+                 std::string::npos);
+     }},
+    {"LastEnemyOfTheLevel",
+     [](const fs::path& d) {
+       // A save play gives: kept as it is, nothing moved aside.
+       StandardAssets::SaveData r;
+       r.level = 3;
+       r.enemyIndex = 26;
+       WriteBytes(d / "save.data", Encoded(r));
+       return std::vector<std::uint8_t>{};
+     },
+     "",
+     true,
+     0,
+     {},
+     [](const fs::path& d) {
+       for (const fs::directory_entry& e : fs::directory_iterator(d))
+         EXPECT_EQ(e.path().filename().string().find("unreadable"), std::string::npos) << e.path();
+     }},
     {"MoneyNotANumber",
      [](const fs::path& d) {
        StandardAssets::SaveData r;
@@ -337,6 +401,125 @@ TEST(CrashHostile, ASecondRunOnTheSameDataFolderSaysItIsInUse) {
   EXPECT_NE(second.status, 0) << second.output;
   EXPECT_NE(second.output.find("in use"), std::string::npos) << second.output;
   EXPECT_TRUE(WIFEXITED(status)) << "the first run ends on SIGTERM";
+}
+
+std::optional<std::vector<std::uint8_t>> FromHex(std::string_view hex) {
+  if (hex.size() % 2) return std::nullopt;
+  auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2)
+    bytes.push_back(static_cast<std::uint8_t>(digit(hex[i]) * 16 + digit(hex[i + 1])));
+  return bytes;
+}
+
+// Every record a quarter hour of play writes (wins, losses, the level counted before the next
+// index) loads unchanged; one enemy past the highest index of each won level is repaired to it.
+TEST(CrashHostile, EveryEnemyIndexPlayGivesIsKeptAndOnePastTheLevelIsNot) {
+  fl::test::TempFolder played;
+  // The save hook logs each record it writes; a pause of a microsecond costs nothing.
+  const Outcome o = RunGame(
+      {"--headless", "--autoplay", "--seconds", "900", "--seed", "1", "--data-dir", played.Path().string()},
+      {"FISTLINE_SAVE_PAUSE_US=1"}, 120.0);
+  ASSERT_TRUE(o.exited) << o.output;
+  ASSERT_NE(o.output.find(" lose "), std::string::npos) << "the run loses a level: " << o.output;
+  const std::string log = fl::Storage::ReadText(played / "fistline.log").value_or("");
+  std::map<std::pair<std::int32_t, std::int32_t>, StandardAssets::SaveData> records;
+  std::map<std::int32_t, std::int32_t> highest;  // level to the highest index play gave there
+  const std::string marker = "SA: saved record ";
+  for (std::size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+    const std::size_t begin = at + marker.size();
+    const auto bytes = FromHex(std::string_view(log).substr(begin, log.find('\n', begin) - begin));
+    ASSERT_TRUE(bytes);
+    const auto record = StandardAssets::SaveFile::Decode(*bytes);
+    ASSERT_TRUE(record);
+    records.emplace(std::make_pair(record->level, record->enemyIndex), *record);
+    highest[record->level] = std::max(highest[record->level], record->enemyIndex);
+  }
+  ASSERT_GE(highest.size(), 10u) << "levels reached: " << o.output;
+
+  auto load = [](const StandardAssets::SaveData& record, int* warnings) {
+    fl::test::TempFolder data;
+    const std::vector<std::uint8_t> bytes = Encoded(record);
+    WriteBytes(data / "save.data", bytes);
+    fl::Storage::SetDataFolder(data.Path());
+    fl::Resources::SetContentFolder(FL_SOURCE_DIR "/content");
+    fl::LogCapture capture;
+    StandardAssets::SA::Hide::Load();
+    StandardAssets::SaveData loaded = *StandardAssets::SA::SaveData;
+    *warnings = capture.Count(fl::LogLevel::Warning);
+    fl::ResetSharedGameState();
+    fl::Resources::SetContentFolder({});
+    fl::Storage::SetDataFolder({});
+    return loaded;
+  };
+  for (const auto& [key, record] : records) {
+    SCOPED_TRACE("level " + std::to_string(key.first) + ", enemy index " + std::to_string(key.second));
+    int warnings = 0;
+    EXPECT_EQ(load(record, &warnings), record);
+    EXPECT_EQ(warnings, 0);
+  }
+  // The last level of the run may have ended before its last enemy.
+  highest.erase(std::prev(highest.end()));
+  for (const auto& [level, index] : highest) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    StandardAssets::SaveData past = records.at({level, index});
+    past.enemyIndex = index + 1;
+    int warnings = 0;
+    EXPECT_EQ(load(past, &warnings).enemyIndex, index);
+    EXPECT_EQ(warnings, 1);
+  }
+}
+
+// In a window the second run tells the player in the game's own window (which the offscreen
+// driver can draw, where a message box cannot show), and still ends with an error.
+TEST(CrashHostile, AWindowedSecondRunShowsThatTheFolderIsInUseAndFails) {
+  fl::test::TempFolder data;
+  fl::test::TempFolder out;
+  pid_t first = ::fork();
+  if (first == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl(kProgram.c_str(), "fistline", "--headless", "--autoplay", "--data-dir", data.Path().c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const fs::path shot = out / "in-use.png";
+  const Outcome second = RunGame({"--data-dir", data.Path().string(), "--seconds", "1", "--screenshot",
+                                  shot.string(), "--screenshot-frame", "5"},
+                                 {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 30.0);
+  ::kill(first, SIGTERM);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  if (second.status == 2) GTEST_SKIP() << "no offscreen GL context here: " << second.output;
+  EXPECT_TRUE(second.exited) << "ends by itself after its time: " << second.output;
+  EXPECT_EQ(second.status, 4) << second.output;
+  EXPECT_NE(second.output.find("is in use by another fistline"), std::string::npos) << second.output;
+  EXPECT_EQ(fl::Storage::ReadText(data / "fistline.log").value_or("").find("in use"), std::string::npos)
+      << "the first run's log is not written to";
+
+  int width = 0, height = 0, channels = 0;
+  unsigned char* pixels = stbi_load(shot.string().c_str(), &width, &height, &channels, 3);
+  ASSERT_NE(pixels, nullptr) << "the window shows the message: " << second.output;
+  auto at = [&](int x, int y) {
+    const unsigned char* p = pixels + (static_cast<std::size_t>(y) * width + x) * 3;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  // The card in the middle is lighter than the screen around it, and it carries the gold title
+  // and the white message.
+  const auto screen = at(5, 5), card = at(width / 10, height / 2);
+  EXPECT_GT(card[0] + card[1] + card[2], screen[0] + screen[1] + screen[2] + 60);
+  int gold = 0, white = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const auto c = at(x, y);
+      if (c[0] > 200 && c[1] > 150 && c[1] < 220 && c[2] < 110) ++gold;
+      if (c[0] > 230 && c[1] > 230 && c[2] > 230) ++white;
+    }
+  stbi_image_free(pixels);
+  EXPECT_GT(gold, 500);
+  EXPECT_GT(white, 1000);
 }
 
 TEST(CrashHostile, FilesAndFoldersGetTheirModes) {

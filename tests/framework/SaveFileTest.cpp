@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -449,6 +450,88 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedSave,
                                          FaultCase{"Flush_IoError", fl::StorageStep::Flush, EIO},
                                          FaultCase{"Rename_Permission", fl::StorageStep::Rename, EPERM}),
                          [](const testing::TestParamInfo<FaultCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Saved enemy indices against the content's enemy counts per level: what play can give is
+// kept as it is; beyond that the file is moved aside, the index brought to the highest play
+// reaches at the saved level, and that said once.
+struct IndexCase {
+  const char* name;
+  const char* counts;  // the curve enemyNumberPerLevel of the content
+  std::int32_t level;
+  std::int32_t enemyIndex;
+  std::int32_t expected;  // the index after loading
+};
+
+// The shipped counts: 6, 6, 7, 7, 8, 8, 9, 9, 10, 10 for levels 0-9, then 10 a level. Level 3
+// holds enemies 20-26, level 10 holds 81-90.
+constexpr const char* kShipped =
+    "[[0, 6], [1, 6], [2, 7], [3, 7], [4, 8], [5, 8], [6, 9], [7, 9], [8, 10], [9, 10]]";
+// Levels 0 and 1 without enemies (each won by its first enemy), then 3 a level.
+constexpr const char* kEmptyFirstLevels = "[[0, 0], [1, 0], [2, 3]]";
+
+const IndexCase kIndexCases[] = {
+    {"FirstEnemyOfTheGame", kShipped, 0, 1, 1},
+    {"LastEnemyOfTheFirstLevel", kShipped, 0, 6, 6},
+    {"PastTheFirstLevel", kShipped, 0, 7, 6},
+    {"LastEnemyOfLevel4", kShipped, 3, 26, 26},
+    {"PastLevel4", kShipped, 3, 27, 26},
+    // Killed between the win's save of the level and the save of the next index.
+    {"LevelCountedBeforeItsIndex", kShipped, 4, 26, 26},
+    {"FirstEnemyAfterTheLastKey", kShipped, 10, 81, 81},
+    {"PastLevel11", kShipped, 10, 91, 90},
+    {"IndexAtTheTopOnLevel1", kShipped, 0, std::numeric_limits<std::int32_t>::max(), 6},
+    // So many won levels that the index has reached its largest value: nothing is past it.
+    {"BothAtTheTop", kShipped, std::numeric_limits<std::int32_t>::max(),
+     std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()},
+    {"EmptyLevelsWonByTheirFirstEnemy", kEmptyFirstLevels, 2, 3, 3},
+    // A fighter that dies while its beaten enemy is still handed over leaves the level's
+    // first index plus one.
+    {"EmptyLevelAfterADeath", kEmptyFirstLevels, 0, 2, 2},
+    {"PastTheEmptyLevels", kEmptyFirstLevels, 2, 9, 4},
+};
+
+class SavedEnemyIndex : public SaveTest, public testing::WithParamInterface<IndexCase> {};
+
+TEST_P(SavedEnemyIndex, IsKeptWherePlayCanGiveItElseMovedAsideAndRepairedOnce) {
+  const IndexCase& c = GetParam();
+  ASSERT_TRUE(fl::Storage::AtomicReplace(
+      content.Path() / "Progression.json",
+      std::string_view("{\"globalSettings\": {\"enemyNumberPerLevel\": " + std::string(c.counts) +
+                       ", \"playerReGainHealthCurve\": [[0, 1]], \"moneyEarnCurve\": [[0, 1]]}}")));
+  SaveData record;
+  record.level = c.level;
+  record.enemyIndex = c.enemyIndex;
+  record.money = 12.0f;
+  const Bytes original = SaveFile::Encode(record);
+  WriteFile(SaveFilePath(), original);
+
+  fl::LogCapture log;
+  SA::Hide::Load();
+  ASSERT_TRUE(SA::SaveData);
+  EXPECT_EQ(SA::SaveData->enemyIndex, c.expected);
+  EXPECT_EQ(SA::SaveData->level, c.level);
+  EXPECT_EQ(SA::SaveData->money, 12.0f);
+  const auto aside = AsideFiles();
+  if (c.expected == c.enemyIndex) {
+    EXPECT_TRUE(aside.empty());
+    EXPECT_EQ(ReadFile(SaveFilePath()), original);
+    EXPECT_EQ(log.Count(fl::LogLevel::Warning), 0);
+  } else {
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadFile(data.Path() / aside[0]), original);
+    ASSERT_EQ(log.Count(fl::LogLevel::Warning), 1);
+    EXPECT_TRUE(
+        log.Contains("enemy index " + std::to_string(c.enemyIndex) + " to " + std::to_string(c.expected)));
+    // The repaired record is what the file holds now.
+    EXPECT_EQ(SaveFile::Decode(ReadFile(SaveFilePath())).value_or(SaveData()).enemyIndex, c.expected);
+  }
+  EXPECT_EQ(log.Count(fl::LogLevel::Error), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SavedEnemyIndex, testing::ValuesIn(kIndexCases),
+                         [](const testing::TestParamInfo<IndexCase>& info) {
                            return std::string(info.param.name);
                          });
 
