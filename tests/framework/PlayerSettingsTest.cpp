@@ -188,7 +188,15 @@ TEST_F(PlayerSettingsTest, TheVolumesSetTheMixersGroups) {
   EXPECT_FLOAT_EQ(mixer.GroupVolume(G::music), 1.0f);
   EXPECT_FALSE(mixer.Muted()) << "a volume never mutes the whole mixer";
 
-  // What the mixer makes follows the group: a tone on the effects group, measured at 0 and 100 %.
+  // What the mixer makes follows the group: a tone on the effects group, measured at 0 and 100 %,
+  // with no music, gains or headroom left behind by earlier tests in this process.
+  mixer.PlayMusic("", 0.0f);
+  mixer.SetMasterVolume(1.0f);
+  mixer.SetHeadroom(1.0f);
+  mixer.SetGroupGain(G::effects, 1.0f);
+  mixer.StopAll();
+  std::vector<float> settle(2 * static_cast<size_t>(mixer.SampleRate()));
+  mixer.Mix(settle.data(), mixer.SampleRate());  // a second of silence lets the limiter recover
   const auto peak = [&](int percent) {
     PlayerSettings::SetEffectsVolume(percent);
     std::vector<float> out(2 * 2048);
