@@ -19,7 +19,9 @@
 #include "framework/SaveData.h"
 #include "framework/SaveFile.h"
 #include "platform/anim/Animator.h"
+#include "platform/anim/CharacterBody.h"
 #include "platform/content/Curve.h"
+#include "platform/content/Resources.h"
 #include "platform/core/Rotation.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
@@ -251,6 +253,30 @@ TEST_P(SceneCombatStatTest, EveryTenthEnemyIsABossWithTheFactorABossBodyAndOneWe
   EXPECT_FLOAT_EQ(enemy.GetMaxHealth(), 200.0f * m);
   EXPECT_FLOAT_EQ(enemy.GetPower(), 20.0f * m);
   EXPECT_FLOAT_EQ(enemy.GetPunchDelay(), 1.0f * m);
+}
+
+// Every enemy body of the scene dies with the clip its content names: its own where it has
+// one (the heavier bodies lie lower), else the shared one.
+TEST_F(SceneCombatTest, EveryEnemyBodyDiesWithItsOwnClipWhereItHasOne) {
+  std::vector<fl::SceneObject*> bodies = Enemy()->normalMeshes;
+  for (const auto& boss : Enemy()->bossMeshes) bodies.push_back(boss.bossMesh);
+  ASSERT_FALSE(bodies.empty());
+  int own = 0;
+  for (fl::SceneObject* body : bodies) {
+    SCOPED_TRACE(body->Name());
+    std::string error;
+    const auto json = fl::Resources::LoadJson("Enemies/" + body->Name(), &error);
+    ASSERT_TRUE(json) << error;
+    const auto content = fl::CharacterBody::FromJson(*json, body->Name(), &error);
+    ASSERT_TRUE(content) << error;
+    const fl::Animator* animator = body->GetComponent<fl::Animator>();
+    ASSERT_NE(animator, nullptr);
+    const fl::Animator::State* die = animator->FindState("Die");
+    ASSERT_NE(die, nullptr);
+    EXPECT_EQ(die->clip->Name(), content->ClipFor("Die"));
+    own += die->clip->Name() != "Die";
+  }
+  EXPECT_GT(own, 0) << "no body plays a clip of its own";
 }
 
 INSTANTIATE_TEST_SUITE_P(QueueIndices, SceneCombatStatTest,
