@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/anim/AnimationClip.h"
 #include "platform/anim/AnimationLibrary.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/CharacterBody.h"
+#include "platform/anim/HumanBone.h"
 #include "platform/anim/Skeleton.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/content/Resources.h"
@@ -154,4 +156,54 @@ TEST(DeathPoseTest, ABodyPlaysItsOwnClipInPlaceOfTheSharedOne) {
   EXPECT_FALSE(CharacterBody::FromJson(
       nlohmann::json::parse(R"({"parts": [], "ownClips": [{"for": "Die"}]})"), "own", &error));
   EXPECT_NE(error.find("clip"), std::string::npos) << error;
+}
+
+// Every clip a fighter plays keeps its soles out of the floor but for a sinking of at most
+// 10 cm (a bent stance, a lowered kick), inside the 15 cm the blob shadow allows a character.
+// The death is held to the floor more tightly from 0.8 s on, above.
+TEST(DeathPoseTest, EveryClipKeepsTheSolesNearTheFloor) {
+  struct Fighter {
+    const char* body;
+    const char* animator;
+  };
+  const Fighter fighters[] = {{"Bodies/Fighter", "Animators/Fighter"},
+                              {"Enemies/Thug", "Animators/Enemy"},
+                              {"Enemies/Punk", "Animators/Enemy"},
+                              {"Enemies/Warlord", "Animators/Enemy"},
+                              {"Enemies/Champion", "Animators/Enemy"}};
+  int clips = 0;
+  for (const Fighter& f : fighters) {
+    HeadlessBackend backend{kStep};
+    Engine engine{backend};
+    std::string error;
+    const auto json = Resources::LoadJson(f.body, &error);
+    ASSERT_TRUE(json) << error;
+    const auto body = CharacterBody::FromJson(*json, f.body, &error);
+    ASSERT_TRUE(body) << error;
+    const auto animator = Resources::LoadJson(f.animator, &error);
+    ASSERT_TRUE(animator) << error;
+    Skeleton& skeleton = BuildCharacter(engine.CurrentScene(), nullptr, *body);
+    for (const nlohmann::json& state : (*animator)["states"]) {
+      const auto clip = AnimationLibrary::Get(body->ClipFor(state.at("clip").get<std::string>()), &error);
+      ASSERT_TRUE(clip) << error;
+      SCOPED_TRACE(std::string(f.body) + " " + clip->Name());
+      ++clips;
+      for (float time = 0.0f; time <= clip->Length(); time += 1.0f / 120.0f) {
+        AnimationClip::Pose pose;
+        clip->Sample(time, pose);
+        for (int b = 0; b < kHumanBoneCount; ++b)
+          if (Transform* bone = skeleton.Bone(HumanBoneAt(b)))
+            bone->SetLocalRotation(skeleton.RestRotation(HumanBoneAt(b)) *
+                                   pose.rotation[static_cast<size_t>(b)]);
+        skeleton.Bone(HumanBone::Hips)
+            ->SetLocalPosition(skeleton.RestPosition(HumanBone::Hips) + pose.hipsOffset);
+        Extent e;
+        Measure(skeleton.GetTransform(), skeleton.GetTransform(), e);
+        EXPECT_GE(e.lowest, -0.10f) << "at " << time << " s " << e.lowestPart << " is " << -100.0f * e.lowest
+                                    << " cm in the floor";
+        if (HasFailure()) return;
+      }
+    }
+  }
+  EXPECT_GE(clips, 5 * 11);
 }
