@@ -25,6 +25,7 @@
 #include "platform/core/Rotation.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/render/Shape.h"
 #include "platform/ui/Text.h"
 #include "progression/GlobalSettings.h"
 #include "progression/MultiplierButton.h"
@@ -215,6 +216,63 @@ TEST_P(SceneCombatDeathTest, DeathMovesTheSavedIndexBackAndSavesAtOnce) {
 INSTANTIATE_TEST_SUITE_P(SavedIndices, SceneCombatDeathTest,
                          ::testing::Values(DeathCase{7, 0, 1}, DeathCase{25, 2, 21}, DeathCase{35, 2, 25},
                                            DeathCase{12, 0, 2}));
+
+// The world box around each shape drawn under `root`.
+struct PartBox {
+  fl::Vec3 min{1e9f}, max{-1e9f};
+  bool Overlaps(const PartBox& o) const {
+    return glm::all(glm::lessThan(min, o.max)) && glm::all(glm::lessThan(o.min, max));
+  }
+};
+
+std::vector<PartBox> PartBoxes(const fl::SceneObject& root) {
+  std::vector<PartBox> boxes;
+  for (const fl::Shape* shape : root.GetComponentsInChildren<fl::Shape>()) {
+    if (!shape->Owner().ActiveInHierarchy()) continue;
+    PartBox box;
+    for (int c = 0; c < 8; ++c) {
+      const fl::Vec3 corner((c & 1 ? 0.5f : -0.5f) * shape->size.x, (c & 2 ? 0.5f : -0.5f) * shape->size.y,
+                            (c & 4 ? 0.5f : -0.5f) * shape->size.z);
+      const fl::Vec3 w = shape->GetTransform().TransformPoint(corner);
+      box.min = glm::min(box.min, w);
+      box.max = glm::max(box.max, w);
+    }
+    boxes.push_back(box);
+  }
+  return boxes;
+}
+
+// A beaten enemy falls out of the fighter's way: from the hand-over until the fighter stands
+// at the next enemy, no part of the fighter meets a part of the body (boxes around the parts,
+// so a little wider than the parts themselves), for three deaths in a row.
+TEST_F(SceneCombatTest, TheFighterRunsPastABeatenEnemyNeverThroughIt) {
+  StartLevel();
+  Player().SetImmortal();
+  for (int death = 0; death < 3; ++death) {
+    SCOPED_TRACE("death " + std::to_string(death + 1));
+    game.RunSeconds(0.5);
+    EnemyController* beaten = Enemy();
+    ASSERT_NE(beaten, nullptr);
+    beaten->TakeHit(1e9f);
+    ASSERT_TRUE(beaten->IsDead());
+    ASSERT_TRUE(game.RunUntil([] { return Player().IsMoving(); }, 60));
+    int running = 0, compared = 0;
+    while (Player().IsMoving() && running < 600) {
+      game.RunFrames(1);
+      ++running;
+      if (!beaten->Owner().ActiveInHierarchy()) continue;
+      ++compared;
+      for (const PartBox& f : PartBoxes(Player().Owner()))
+        for (const PartBox& b : PartBoxes(beaten->Owner()))
+          if (f.Overlaps(b)) {
+            ADD_FAILURE() << "frame " << running << " of the run: the fighter runs through the body";
+            return;
+          }
+    }
+    EXPECT_LT(running, 600) << "the fighter did not arrive";
+    EXPECT_GT(compared, 30) << "the body was not in the scene while the fighter ran past it";
+  }
+}
 
 // --- enemy stats, bosses and labels ---
 
