@@ -219,6 +219,7 @@ INSTANTIATE_TEST_SUITE_P(SavedIndices, SceneCombatDeathTest,
 
 // The world box around each shape drawn under `root`.
 struct PartBox {
+  std::string name;
   fl::Vec3 min{1e9f}, max{-1e9f};
   bool Overlaps(const PartBox& o) const {
     return glm::all(glm::lessThan(min, o.max)) && glm::all(glm::lessThan(o.min, max));
@@ -230,6 +231,7 @@ std::vector<PartBox> PartBoxes(const fl::SceneObject& root) {
   for (const fl::Shape* shape : root.GetComponentsInChildren<fl::Shape>()) {
     if (!shape->Owner().ActiveInHierarchy()) continue;
     PartBox box;
+    box.name = shape->Owner().Name();
     for (int c = 0; c < 8; ++c) {
       const fl::Vec3 corner((c & 1 ? 0.5f : -0.5f) * shape->size.x, (c & 2 ? 0.5f : -0.5f) * shape->size.y,
                             (c & 4 ? 0.5f : -0.5f) * shape->size.z);
@@ -244,15 +246,19 @@ std::vector<PartBox> PartBoxes(const fl::SceneObject& root) {
 
 // A beaten enemy falls out of the fighter's way: from the hand-over until the fighter stands
 // at the next enemy, no part of the fighter meets a part of the body (boxes around the parts,
-// so a little wider than the parts themselves), for three deaths in a row.
+// so a little wider than the parts themselves), for the first twelve deaths of a long level,
+// the boss at the tenth among them.
 TEST_F(SceneCombatTest, TheFighterRunsPastABeatenEnemyNeverThroughIt) {
+  SetLevel(0, 20.0f);
   StartLevel();
   Player().SetImmortal();
-  for (int death = 0; death < 3; ++death) {
+  int bosses = 0;
+  for (int death = 0; death < 12; ++death) {
     SCOPED_TRACE("death " + std::to_string(death + 1));
     game.RunSeconds(0.5);
     EnemyController* beaten = Enemy();
     ASSERT_NE(beaten, nullptr);
+    bosses += beaten->IsBoss() ? 1 : 0;
     beaten->TakeHit(1e9f);
     ASSERT_TRUE(beaten->IsDead());
     ASSERT_TRUE(game.RunUntil([] { return Player().IsMoving(); }, 60));
@@ -265,13 +271,15 @@ TEST_F(SceneCombatTest, TheFighterRunsPastABeatenEnemyNeverThroughIt) {
       for (const PartBox& f : PartBoxes(Player().Owner()))
         for (const PartBox& b : PartBoxes(beaten->Owner()))
           if (f.Overlaps(b)) {
-            ADD_FAILURE() << "frame " << running << " of the run: the fighter runs through the body";
+            ADD_FAILURE() << "frame " << running << " of the run: the fighter's " << f.name << " meets the "
+                          << b.name << " of the body";
             return;
           }
     }
     EXPECT_LT(running, 600) << "the fighter did not arrive";
     EXPECT_GT(compared, 30) << "the body was not in the scene while the fighter ran past it";
   }
+  EXPECT_EQ(bosses, 1);
 }
 
 // --- enemy stats, bosses and labels ---
