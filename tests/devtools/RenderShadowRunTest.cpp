@@ -69,11 +69,11 @@ TEST(RenderShadowRun, EveryFighterHasItsShadowOnEveryFrameOfAMinuteOfPlay) {
       const fl::Renderer3D::FrameStats& stats = window->Scene3D()->LastFrame();
       if (!stats.drewScene || stats.characters == 0) continue;
       ++tally.framesWithFighters;
-      const bool all = stats.characterShadows == stats.characters;
+      const bool all = stats.shadowed == stats.characters;
       tally.framesAllShadowed += all ? 1 : 0;
       if (!all && tally.firstMissingFrame < 0) {
         tally.firstMissingFrame = frame;
-        tally.missingCharacters = stats.characters - stats.characterShadows;
+        tally.missingCharacters = stats.characters - stats.shadowed;
       }
       // A beaten enemy still in view: dead, its object on, down on the floor by now.
       bool lying = false;

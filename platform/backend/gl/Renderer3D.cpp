@@ -754,7 +754,7 @@ void Renderer3D::Draw(Engine& engine, const ScreenInfo& screen) {
     const std::size_t before = shadows_.size();
     AddCaster(b, true);
     ++stats_.characters;
-    stats_.characterShadows += shadows_.size() > before ? 1 : 0;
+    stats_.shadowed += shadows_.size() > before ? 1 : 0;
   }
   for (const Bounds& b : casters_) AddCaster(b, false);
   ParticleSystem::ForEachEffect(engine, [&](const ParticleEffect& e) {

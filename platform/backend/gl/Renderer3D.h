@@ -28,15 +28,15 @@ class Renderer3D {
  public:
   // What the last Draw did, for tests and the bench.
   struct FrameStats {
-    bool drewScene = false;    // false when there was no main camera or no screen
-    int shapes = 0;            // shape instances drawn
-    int meshKinds = 0;         // distinct meshes among them
-    int drawCalls = 0;         // every draw call of the frame, sky and particles included
-    int shadows = 0;           // blob shadows drawn
-    int characters = 0;        // characters (skeletons) with parts that cast a shadow
-    int characterShadows = 0;  // blob shadows drawn for them
-    int particles = 0;         // billboards drawn
-    int gpuMeshes = 0;         // meshes held on the GPU after the frame, primitive and custom
+    bool drewScene = false;  // false when there was no main camera or no screen
+    int shapes = 0;          // shape instances drawn
+    int meshKinds = 0;       // distinct meshes among them
+    int drawCalls = 0;       // every draw call of the frame, sky and particles included
+    int shadows = 0;         // blob shadows drawn
+    int characters = 0;      // characters (skeletons) with parts that cast a shadow
+    int shadowed = 0;        // those of them whose blob shadow was drawn
+    int particles = 0;       // billboards drawn
+    int gpuMeshes = 0;       // meshes held on the GPU after the frame, primitive and custom
   };
 
   // Sets up the buffers for the current context (`gles`: GLES 3.0 rather than GL 3.3 core);
