@@ -112,9 +112,23 @@ std::shared_ptr<const AnimatorStates> LoadAnimator(const std::string& name) {
   return out;
 }
 
-fl::Animator& AddAnimator(fl::SceneObject& object, const AnimatorStates& states) {
+// The animator's states on `object`, each playing the body's own clip where it has one; a
+// missing own clip is logged and the shared clip plays.
+fl::Animator& AddAnimator(fl::SceneObject& object, const AnimatorStates& states,
+                          const fl::CharacterBody& body) {
   auto& animator = object.AddComponent<fl::Animator>();
-  for (const fl::Animator::State& s : states.states) animator.AddState(s);
+  for (fl::Animator::State s : states.states) {
+    const std::string& own = body.ClipFor(s.clip->Name());
+    if (own != s.clip->Name()) {
+      std::string error;
+      if (auto clip = fl::AnimationLibrary::Get(own, &error))
+        s.clip = std::move(clip);
+      else
+        fl::Log::Error(body.name + ": its own clip \"" + own + "\" for \"" + s.clip->Name() +
+                       "\" is not played (" + error + ")");
+    }
+    animator.AddState(s);
+  }
   if (!states.defaultState.empty()) animator.SetDefaultState(states.defaultState);
   return animator;
 }
@@ -188,7 +202,7 @@ void AddShape(fl::Scene& scene, fl::Transform& parent, const fl::CharacterBody::
 fl::Skeleton& BuildEnemyBody(fl::Scene& scene, fl::SceneObject& enemy, const EnemyBody& body,
                              const AnimatorStates& states) {
   fl::Skeleton& skeleton = fl::BuildCharacter(scene, &enemy.GetTransform(), body.body);
-  AddAnimator(skeleton.Owner(), states);
+  AddAnimator(skeleton.Owner(), states, body.body);
   skeleton.Owner().AddComponent<EnemyAnimationController>();
   skeleton.Owner().SetActive(false);
   return skeleton;
@@ -293,7 +307,7 @@ void BuildPlayer(fl::Scene& scene, const fl::ContentReader& p, bool& ok) {
   fl::SceneObject& root = scene.CreateObject("Player");
   fl::Skeleton& skeleton = fl::BuildCharacter(scene, &root.GetTransform(), *body);
   fl::SceneObject& fighter = skeleton.Owner();
-  AddAnimator(fighter, *states);
+  AddAnimator(fighter, *states, *body);
   auto& player = fighter.AddComponent<PlayerController>();
   fighter.AddComponent<HitFlash>();
   player.moveCurve = p.RequireCurve("moveCurve");

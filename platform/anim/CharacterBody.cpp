@@ -80,7 +80,19 @@ std::optional<CharacterBody> CharacterBody::FromJson(const nlohmann::json& json,
     if (!(body.ragdoll.density > 0.0f) || !(body.ragdoll.strength > 0.0f))
       return fail(g.FieldMessage("", "expected a positive density and strength"));
   }
+  for (const ContentReader& c : r.Array("ownClips")) {
+    std::string shared = c.RequireString("for");
+    std::string own = c.RequireString("clip");
+    if (!r.Ok()) return fail(r.Error());
+    body.ownClips[std::move(shared)] = std::move(own);
+  }
+  if (!r.Ok()) return fail(r.Error());
   return body;
+}
+
+const std::string& CharacterBody::ClipFor(const std::string& clip) const {
+  const auto own = ownClips.find(clip);
+  return own == ownClips.end() ? clip : own->second;
 }
 
 std::optional<CharacterBody> CharacterBody::Load(std::string_view name, std::string* error) {

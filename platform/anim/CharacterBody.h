@@ -1,6 +1,7 @@
 #pragma once
 // A segmented character as data: a rig plus primitive body parts attached to its bones.
 #include <array>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -25,7 +26,8 @@ class Transform;
 //               "size": [x, y, z], "offset": [x, y, z], "rotation": [p, y, r],
 //               "color": [r, g, b], "emissive": [r, g, b], "smoothness": 0.3,
 //               "cornerRadius": 0.05, "castsShadow": true}, ..],
-//    "ragdoll": {"density": 1000, "strength": 1, "muscles": [{"bone": "Head", "strength": 1.2}, ..]}}
+//    "ragdoll": {"density": 1000, "strength": 1, "muscles": [{"bone": "Head", "strength": 1.2}, ..]},
+//    "ownClips": [{"for": "Die", "clip": "DieLow"}, ..]}
 // Give parts names of their own: bone objects are looked up by name.
 struct CharacterBody {
   struct Part {
@@ -52,6 +54,12 @@ struct CharacterBody {
   SkeletonRig rig = SkeletonRig::Default();
   std::vector<Part> parts;
   Ragdoll ragdoll;
+  // Clips this body plays in place of shared ones (shared clip name, its own clip name): for a
+  // body whose size the shared clip does not fit, such as a heavy body lying down.
+  std::map<std::string, std::string, std::less<>> ownClips;
+
+  // The name of the clip this body plays where an animator names `clip`.
+  const std::string& ClipFor(const std::string& clip) const;
 
   // Reads a body; `file` names it in errors. On failure returns nothing and says what was wrong.
   static std::optional<CharacterBody> FromJson(const nlohmann::json& json, std::string_view file,

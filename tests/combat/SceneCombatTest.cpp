@@ -19,10 +19,13 @@
 #include "framework/SaveData.h"
 #include "framework/SaveFile.h"
 #include "platform/anim/Animator.h"
+#include "platform/anim/CharacterBody.h"
 #include "platform/content/Curve.h"
+#include "platform/content/Resources.h"
 #include "platform/core/Rotation.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/render/Shape.h"
 #include "platform/ui/Text.h"
 #include "progression/GlobalSettings.h"
 #include "progression/MultiplierButton.h"
@@ -214,6 +217,71 @@ INSTANTIATE_TEST_SUITE_P(SavedIndices, SceneCombatDeathTest,
                          ::testing::Values(DeathCase{7, 0, 1}, DeathCase{25, 2, 21}, DeathCase{35, 2, 25},
                                            DeathCase{12, 0, 2}));
 
+// The world box around each shape drawn under `root`.
+struct PartBox {
+  std::string name;
+  fl::Vec3 min{1e9f}, max{-1e9f};
+  bool Overlaps(const PartBox& o) const {
+    return glm::all(glm::lessThan(min, o.max)) && glm::all(glm::lessThan(o.min, max));
+  }
+};
+
+std::vector<PartBox> PartBoxes(const fl::SceneObject& root) {
+  std::vector<PartBox> boxes;
+  for (const fl::Shape* shape : root.GetComponentsInChildren<fl::Shape>()) {
+    if (!shape->Owner().ActiveInHierarchy()) continue;
+    PartBox box;
+    box.name = shape->Owner().Name();
+    for (int c = 0; c < 8; ++c) {
+      const fl::Vec3 corner((c & 1 ? 0.5f : -0.5f) * shape->size.x, (c & 2 ? 0.5f : -0.5f) * shape->size.y,
+                            (c & 4 ? 0.5f : -0.5f) * shape->size.z);
+      const fl::Vec3 w = shape->GetTransform().TransformPoint(corner);
+      box.min = glm::min(box.min, w);
+      box.max = glm::max(box.max, w);
+    }
+    boxes.push_back(box);
+  }
+  return boxes;
+}
+
+// A beaten enemy falls out of the fighter's way: from the hand-over until the fighter stands
+// at the next enemy, no part of the fighter meets a part of the body (boxes around the parts,
+// so a little wider than the parts themselves), for the first twelve deaths of a long level,
+// the boss at the tenth among them.
+TEST_F(SceneCombatTest, TheFighterRunsPastABeatenEnemyNeverThroughIt) {
+  SetLevel(0, 20.0f);
+  StartLevel();
+  Player().SetImmortal();
+  int bosses = 0;
+  for (int death = 0; death < 12; ++death) {
+    SCOPED_TRACE("death " + std::to_string(death + 1));
+    game.RunSeconds(0.5);
+    EnemyController* beaten = Enemy();
+    ASSERT_NE(beaten, nullptr);
+    bosses += beaten->IsBoss() ? 1 : 0;
+    beaten->TakeHit(1e9f);
+    ASSERT_TRUE(beaten->IsDead());
+    ASSERT_TRUE(game.RunUntil([] { return Player().IsMoving(); }, 60));
+    int running = 0, compared = 0;
+    while (Player().IsMoving() && running < 600) {
+      game.RunFrames(1);
+      ++running;
+      if (!beaten->Owner().ActiveInHierarchy()) continue;
+      ++compared;
+      for (const PartBox& f : PartBoxes(Player().Owner()))
+        for (const PartBox& b : PartBoxes(beaten->Owner()))
+          if (f.Overlaps(b)) {
+            ADD_FAILURE() << "frame " << running << " of the run: the fighter's " << f.name << " meets the "
+                          << b.name << " of the body";
+            return;
+          }
+    }
+    EXPECT_LT(running, 600) << "the fighter did not arrive";
+    EXPECT_GT(compared, 30) << "the body was not in the scene while the fighter ran past it";
+  }
+  EXPECT_EQ(bosses, 1);
+}
+
 // --- enemy stats, bosses and labels ---
 
 struct StatCase {
@@ -251,6 +319,30 @@ TEST_P(SceneCombatStatTest, EveryTenthEnemyIsABossWithTheFactorABossBodyAndOneWe
   EXPECT_FLOAT_EQ(enemy.GetMaxHealth(), 200.0f * m);
   EXPECT_FLOAT_EQ(enemy.GetPower(), 20.0f * m);
   EXPECT_FLOAT_EQ(enemy.GetPunchDelay(), 1.0f * m);
+}
+
+// Every enemy body of the scene dies with the clip its content names: its own where it has
+// one (the heavier bodies lie lower), else the shared one.
+TEST_F(SceneCombatTest, EveryEnemyBodyDiesWithItsOwnClipWhereItHasOne) {
+  std::vector<fl::SceneObject*> bodies = Enemy()->normalMeshes;
+  for (const auto& boss : Enemy()->bossMeshes) bodies.push_back(boss.bossMesh);
+  ASSERT_FALSE(bodies.empty());
+  int own = 0;
+  for (fl::SceneObject* body : bodies) {
+    SCOPED_TRACE(body->Name());
+    std::string error;
+    const auto json = fl::Resources::LoadJson("Enemies/" + body->Name(), &error);
+    ASSERT_TRUE(json) << error;
+    const auto content = fl::CharacterBody::FromJson(*json, body->Name(), &error);
+    ASSERT_TRUE(content) << error;
+    const fl::Animator* animator = body->GetComponent<fl::Animator>();
+    ASSERT_NE(animator, nullptr);
+    const fl::Animator::State* die = animator->FindState("Die");
+    ASSERT_NE(die, nullptr);
+    EXPECT_EQ(die->clip->Name(), content->ClipFor("Die"));
+    own += die->clip->Name() != "Die";
+  }
+  EXPECT_GT(own, 0) << "no body plays a clip of its own";
 }
 
 INSTANTIATE_TEST_SUITE_P(QueueIndices, SceneCombatStatTest,

@@ -749,7 +749,13 @@ void Renderer3D::Draw(Engine& engine, const ScreenInfo& screen) {
 
   for (Scene* scene : {&engine.CurrentScene(), &engine.PersistentScene()})
     for (const SceneObject* root : scene->RootObjects()) Collect(*root, -1);
-  for (const Bounds& b : characters_) AddCaster(b, true);
+  for (const Bounds& b : characters_) {
+    if (b.min.x > b.max.x) continue;  // casts no shadow
+    const std::size_t before = shadows_.size();
+    AddCaster(b, true);
+    ++stats_.characters;
+    stats_.shadowed += shadows_.size() > before ? 1 : 0;
+  }
   for (const Bounds& b : casters_) AddCaster(b, false);
   ParticleSystem::ForEachEffect(engine, [&](const ParticleEffect& e) {
     const Vec3 anchor = Vec3(e.Anchor() - origin_);

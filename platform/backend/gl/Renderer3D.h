@@ -33,6 +33,8 @@ class Renderer3D {
     int meshKinds = 0;       // distinct meshes among them
     int drawCalls = 0;       // every draw call of the frame, sky and particles included
     int shadows = 0;         // blob shadows drawn
+    int characters = 0;      // characters (skeletons) with parts that cast a shadow
+    int shadowed = 0;        // those of them whose blob shadow was drawn
     int particles = 0;       // billboards drawn
     int gpuMeshes = 0;       // meshes held on the GPU after the frame, primitive and custom
   };
