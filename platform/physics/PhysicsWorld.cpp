@@ -15,6 +15,7 @@ namespace fl {
 namespace {
 
 bool g_enabled = true;
+constexpr btScalar kBroadphasePad = 0.15f;
 
 std::map<const Engine*, std::unique_ptr<PhysicsWorld>>& Worlds() {
   static std::map<const Engine*, std::unique_ptr<PhysicsWorld>> worlds;
@@ -33,6 +34,40 @@ struct SeparateRagdolls : btOverlapFilterCallback {
   }
 };
 
+// The broadphase keeps a pair while the two bodies' padded boxes overlap; only pairs whose
+// boxes (already widened by the contact distance) overlap now go to the narrow phase. A pair
+// that drifted apart drops the contacts it still holds.
+void NearPairs(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  const btBroadphaseProxy& a = *pair.m_pProxy0;
+  const btBroadphaseProxy& b = *pair.m_pProxy1;
+  if (TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax)) {
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    return;
+  }
+  if (!pair.m_algorithm) return;
+  static thread_local btManifoldArray manifolds;
+  manifolds.resize(0);
+  pair.m_algorithm->getAllContactManifolds(manifolds);
+  for (int i = 0; i < manifolds.size(); ++i)
+    if (manifolds[i]->getNumContacts() > 0) manifolds[i]->clearManifold();
+}
+
+// The dynamics world without the passes that this world never needs: there is no gravity to
+// apply, no damping (the muscles set every body's velocity each step), and bodies that move
+// centimetres a step need no continuous collision.
+struct LeanWorld : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void applyGravity() override {}
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (!body->isStaticOrKinematicObject())
+        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+  }
+  void createPredictiveContacts(btScalar) override { releasePredictiveContacts(); }
+};
+
 }  // namespace
 
 struct PhysicsWorld::Parts {
@@ -40,7 +75,7 @@ struct PhysicsWorld::Parts {
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  LeanWorld world{&dispatcher, &broadphase, &solver, &configuration};
   SeparateRagdolls filter;
 };
 
@@ -48,7 +83,13 @@ PhysicsWorld::PhysicsWorld() : parts_(std::make_unique<Parts>()) {
   // The muscles hold the bodies up as the animation does; weight would only make them sag.
   parts_->world.setGravity(btVector3(0.0f, 0.0f, 0.0f));
   parts_->world.getPairCache()->setOverlapFilterCallback(&parts_->filter);
-  parts_->world.getSolverInfo().m_numIterations = 6;
+  parts_->world.getSolverInfo().m_numIterations = 4;
+  parts_->world.getDispatchInfo().m_useContinuous = false;
+  parts_->dispatcher.setNearCallback(&NearPairs);
+  // Limbs move a few centimetres a frame; a wider pad around each body's box (Bullet's
+  // default is 5 cm) spares most re-insertions into the broadphase tree, and the near-pair
+  // test above keeps the wider pairs out of the narrow phase.
+  gDbvtMargin = kBroadphasePad;
 }
 
 PhysicsWorld::~PhysicsWorld() = default;
@@ -121,7 +162,8 @@ void PhysicsWorld::MoveOrigin(Vec3 origin) {
 void PhysicsWorld::Advance(float deltaTime) {
   if (!(deltaTime > 0.0f) || !std::isfinite(deltaTime)) deltaTime = 0.0f;
   // Solvers are only removed with their objects, at the end of the frame, so this list holds.
-  std::vector<PhysicalRagdollSolver*> live;
+  std::vector<PhysicalRagdollSolver*>& live = live_;
+  live.clear();
   for (PhysicalRagdollSolver* s : solvers_)
     if (s->Prepare()) live.push_back(s);
   FollowCentre(live);

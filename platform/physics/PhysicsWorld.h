@@ -19,7 +19,7 @@ class PhysicalRagdollSolver;
 // only between steps.
 class PhysicsWorld {
  public:
-  static constexpr double kStepRate = 120.0;    // fixed substeps per second of game time
+  static constexpr double kStepRate = 60.0;     // fixed substeps per second: one a 60 Hz frame
   static constexpr int kMaxSubsteps = 4;        // per frame; a longer frame drops the rest
   static constexpr float kOriginRange = 16.0f;  // the origin moves once the centre is this far
 
@@ -61,6 +61,7 @@ class PhysicsWorld {
 
   std::unique_ptr<Parts> parts_;
   std::vector<PhysicalRagdollSolver*> solvers_;
+  std::vector<PhysicalRagdollSolver*> live_;  // this step's, kept to spare an allocation a frame
   Vec3 origin_{0.0f};
   bool originSet_ = false;
   double pending_ = 0.0;
