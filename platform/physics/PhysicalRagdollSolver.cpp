@@ -354,6 +354,7 @@ void PhysicalRagdollSolver::Build() {
     info.m_restitution = 0.0f;
     s->body = std::make_unique<btRigidBody>(info);
     s->body->setUserPointer(this);
+    if (Strikes(s->bone)) s->body->setUserIndex(kStrikerTag);
     s->body->setActivationState(DISABLE_DEACTIVATION);
     s->body->setFlags(0);  // no gyroscopic term: the muscles set the spin every substep
     if (s->Pinned())

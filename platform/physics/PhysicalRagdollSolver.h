@@ -33,6 +33,8 @@ class PhysicalRagdollSolver : public RagdollSolver {
   // over kStaggerTime seconds.
   static constexpr float kStaggerWeakening = 0.8f;
   static constexpr float kStaggerTime = 0.4f;
+  // The user index of the bodies that strike (fists and feet).
+  static constexpr int kStrikerTag = 1;
 
   PhysicalRagdollSolver();
   ~PhysicalRagdollSolver() override;
@@ -60,6 +62,8 @@ class PhysicalRagdollSolver : public RagdollSolver {
   void Drive(float substep, float along);
   void WriteBack();
   void Shift(Vec3 offset);
+  // A blow that lands: the muscles lose their pull for a moment.
+  void Stagger() { stagger_ = 1.0f; }
 
  private:
   struct Segment;

@@ -16,6 +16,7 @@ namespace {
 
 bool g_enabled = true;
 constexpr btScalar kBroadphasePad = 0.15f;
+constexpr btScalar kBlowSpeed = 1.0f;  // metres a second: a fist or foot this fast into a body staggers it
 
 std::map<const Engine*, std::unique_ptr<PhysicsWorld>>& Worlds() {
   static std::map<const Engine*, std::unique_ptr<PhysicsWorld>> worlds;
@@ -159,6 +160,48 @@ void PhysicsWorld::MoveOrigin(Vec3 origin) {
   for (PhysicalRagdollSolver* s : solvers_) s->Shift(shift);
 }
 
+PhysicsWorld::Touching PhysicsWorld::Contacts() const {
+  Touching out;
+  const btCollisionDispatcher& dispatcher = parts_->dispatcher;
+  for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+    const btPersistentManifold& m = *dispatcher.getManifoldByIndexInternal(i);
+    if (m.getNumContacts() == 0) continue;
+    ++out.pairs;
+    if (m.getBody0()->getUserIndex() != PhysicalRagdollSolver::kStrikerTag &&
+        m.getBody1()->getUserIndex() != PhysicalRagdollSolver::kStrikerTag)
+      ++out.withoutStriker;
+  }
+  return out;
+}
+
+void PhysicsWorld::PushFromStrikers() {
+  btCollisionDispatcher& dispatcher = parts_->dispatcher;
+  for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+    const btPersistentManifold& m = *dispatcher.getManifoldByIndexInternal(i);
+    if (m.getNumContacts() == 0) continue;
+    btRigidBody* a = const_cast<btRigidBody*>(btRigidBody::upcast(m.getBody0()));
+    btRigidBody* b = const_cast<btRigidBody*>(btRigidBody::upcast(m.getBody1()));
+    if (!a || !b || a->getUserPointer() == b->getUserPointer()) continue;
+    // The deepest point of the contact; its normal points from the second body to the first.
+    int deepest = 0;
+    for (int k = 1; k < m.getNumContacts(); ++k)
+      if (m.getContactPoint(k).getDistance() < m.getContactPoint(deepest).getDistance()) deepest = k;
+    const btManifoldPoint& point = m.getContactPoint(deepest);
+    if (point.getDistance() > 0.0f) continue;
+    for (int side = 0; side < 2; ++side) {
+      btRigidBody& striker = side == 0 ? *a : *b;
+      btRigidBody& struck = side == 0 ? *b : *a;
+      if (striker.getUserIndex() != PhysicalRagdollSolver::kStrikerTag || struck.getInvMass() == 0.0f)
+        continue;
+      const btVector3 into = side == 0 ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+      const btScalar closing = (striker.getLinearVelocity() - struck.getLinearVelocity()).dot(into);
+      if (closing <= 0.0f) continue;
+      struck.applyCentralImpulse(into * (closing / struck.getInvMass()));
+      if (closing > kBlowSpeed) static_cast<PhysicalRagdollSolver*>(struck.getUserPointer())->Stagger();
+    }
+  }
+}
+
 void PhysicsWorld::Advance(float deltaTime) {
   if (!(deltaTime > 0.0f) || !std::isfinite(deltaTime)) deltaTime = 0.0f;
   // Solvers are only removed with their objects, at the end of the frame, so this list holds.
@@ -178,6 +221,7 @@ void PhysicsWorld::Advance(float deltaTime) {
     const float along = static_cast<float>(i + 1) / static_cast<float>(steps);
     for (PhysicalRagdollSolver* s : live) s->Drive(static_cast<float>(h), along);
     parts_->world.stepSimulation(static_cast<btScalar>(h), 0);
+    PushFromStrikers();
     ++substeps_;
   }
   for (PhysicalRagdollSolver* s : live) s->WriteBack();

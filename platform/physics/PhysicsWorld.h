@@ -47,6 +47,13 @@ class PhysicsWorld {
   // How many substeps have run since the world was made.
   long long Substeps() const { return substeps_; }
 
+  // Pairs of bodies in contact after the last step, and how many of them hold no fist or foot.
+  struct Touching {
+    int pairs = 0;
+    int withoutStriker = 0;
+  };
+  Touching Contacts() const;
+
   Vec3 Origin() const { return origin_; }
   // Puts the origin at `origin` (world), moving every body by the difference.
   void MoveOrigin(Vec3 origin);
@@ -57,6 +64,10 @@ class PhysicsWorld {
   struct Parts;
   PhysicsWorld();
   void FollowCentre(const std::vector<PhysicalRagdollSolver*>& live);
+  // A fist or foot drives what it meets as if the weight of the strike were behind it: the
+  // segment it presses into takes at least its speed into it, and a fast blow staggers the
+  // struck body as a strike does.
+  void PushFromStrikers();
   bool stepping_ = false;
 
   std::unique_ptr<Parts> parts_;
