@@ -1,5 +1,6 @@
 #include "platform/physics/PhysicsWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -54,18 +55,14 @@ void NearPairs(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const 
 }
 
 // The dynamics world without the passes that this world never needs: there is no gravity to
-// apply, no damping (the muscles set every body's velocity each step), and bodies that move
-// centimetres a step need no continuous collision.
+// apply, no damping (the muscles set every body's velocity each step), and contacts are found
+// where the bodies are: no swept boxes, no continuous collision. The narrow phase only ever
+// looks at where the bodies are, so the swept boxes only made pairs a step earlier, and the
+// broadphase's pad does that already.
 struct LeanWorld : btDiscreteDynamicsWorld {
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   void applyGravity() override {}
-  void predictUnconstraintMotion(btScalar timeStep) override {
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-      btRigidBody* body = m_nonStaticRigidBodies[i];
-      if (!body->isStaticOrKinematicObject())
-        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
-    }
-  }
+  void predictUnconstraintMotion(btScalar) override {}
   void createPredictiveContacts(btScalar) override { releasePredictiveContacts(); }
 };
 
@@ -84,9 +81,12 @@ PhysicsWorld::PhysicsWorld() : parts_(std::make_unique<Parts>()) {
   // The muscles hold the bodies up as the animation does; weight would only make them sag.
   parts_->world.setGravity(btVector3(0.0f, 0.0f, 0.0f));
   parts_->world.getPairCache()->setOverlapFilterCallback(&parts_->filter);
-  parts_->world.getSolverInfo().m_numIterations = 4;
+  // Warm-started from the last step; the muscles, not the solver, hold the pose.
+  parts_->world.getSolverInfo().m_numIterations = 3;
   parts_->world.getDispatchInfo().m_useContinuous = false;
   parts_->dispatcher.setNearCallback(&NearPairs);
+  // Two ragdolls make one or two islands: solving them in one batch spares the sorting.
+  parts_->world.getSimulationIslandManager()->setSplitIslands(false);
   // Limbs move a few centimetres a frame; a wider pad around each body's box (Bullet's
   // default is 5 cm) spares most re-insertions into the broadphase tree, and the near-pair
   // test above keeps the wider pairs out of the narrow phase.
