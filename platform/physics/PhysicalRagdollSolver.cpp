@@ -173,15 +173,15 @@ Limits LimitsOf(std::optional<HumanBone> bone) {
 }
 
 // The joints whose limits a strike can reach: the spine, chest and neck bend with every flinch.
-// The limbs are held by their muscles well inside their wide limits, so a plain ball joint
-// (a third of the solver's work) joins them.
+// The limbs are held by their muscles well inside their wide limits, so a plain ball joint,
+// much cheaper to solve, joins them.
 bool LimitsMatter(std::optional<HumanBone> bone) {
   if (!bone) return true;
   return *bone == HumanBone::Spine || *bone == HumanBone::Chest || *bone == HumanBone::Head;
 }
 
-// The segments that strike: fists and feet. They meet every
-// segment of the other fighter; the other segments of two fighters do not test each other.
+// The segments that strike: fists and feet. They meet every segment of the other fighter; the
+// other segments of two fighters do not test each other.
 bool Strikes(std::optional<HumanBone> bone) {
   if (!bone) return false;
   switch (*bone) {

@@ -197,7 +197,8 @@ void PhysicsWorld::PushFromStrikers() {
       const btScalar closing = (striker.getLinearVelocity() - struck.getLinearVelocity()).dot(into);
       if (closing <= 0.0f) continue;
       struck.applyCentralImpulse(into * (closing / struck.getInvMass()));
-      if (closing > kBlowSpeed) static_cast<PhysicalRagdollSolver*>(struck.getUserPointer())->Stagger();
+      auto* solver = static_cast<PhysicalRagdollSolver*>(struck.getUserPointer());
+      if (closing > kBlowSpeed && solver) solver->Stagger();
     }
   }
 }
