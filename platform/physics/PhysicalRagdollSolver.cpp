@@ -29,6 +29,7 @@ constexpr int kShapesPerSegment = 2;     // the largest parts of a segment make 
 struct Placement {
   Vec3 position{0.0f};
   Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  Vec3 scale{1.0f};
 };
 
 // World placement minus `origin`, summed in double precision down the parent chain, so a
@@ -46,7 +47,14 @@ Placement RelativeTo(const Transform& t, Vec3 origin) {
     q = q * glm::dquat(chain[i]->LocalRotation());
     s *= glm::dvec3(chain[i]->LocalScale());
   }
-  return {Vec3(p), glm::normalize(Quat(q))};
+  return {Vec3(p), glm::normalize(Quat(q)), Vec3(s)};
+}
+
+// The placement of `t` from its parent's, both relative to the same origin: near the origin
+// single precision keeps the millimetre.
+Placement Below(const Placement& parent, const Transform& t) {
+  return {parent.position + parent.rotation * (parent.scale * t.LocalPosition()),
+          glm::normalize(parent.rotation * t.LocalRotation()), parent.scale * t.LocalScale()};
 }
 
 btVector3 Bt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
@@ -82,20 +90,66 @@ float Volume(Shape::Primitive kind, Vec3 size) {
   }
 }
 
-std::unique_ptr<btCollisionShape> MakeShape(Shape::Primitive kind, Vec3 size) {
+// A segment's shape is one convex hull of spheres in the bone's frame: a rigid body of a single
+// convex shape costs the collision a fraction of a compound, and the body keeps its frame on
+// the bone. Each part adds the spheres that round it off.
+struct Spheres {
+  static constexpr int kMax = 8;
+  btVector3 centres[kMax];
+  btScalar radii[kMax];
+  int count = 0;
+  void Add(Vec3 centre, float radius) {
+    if (count == kMax) return;
+    centres[count] = btVector3(centre.x, centre.y, centre.z);
+    radii[count] = std::max(radius, 0.005f);
+    ++count;
+  }
+};
+
+// One sphere, or two at the ends of a span.
+int SpheresAlong(float span, float radius) {
+  if (span <= 0.0f) return 1;
+  return std::min(2, 1 + static_cast<int>(std::ceil(span / std::max(radius, 1e-3f))));
+}
+
+void AddPart(Spheres& out, Shape::Primitive kind, Vec3 size, Vec3 at, Quat turn) {
+  auto along = [&](Vec3 axis, float radius, float span) {
+    const int n = SpheresAlong(span, radius);
+    for (int i = 0; i < n; ++i) {
+      const float t = n == 1 ? 0.0f : (static_cast<float>(i) / static_cast<float>(n - 1) - 0.5f) * span;
+      out.Add(at + turn * (axis * t), radius);
+    }
+  };
   switch (kind) {
     case Shape::Primitive::Sphere:
-      return std::make_unique<btSphereShape>(0.5f * size.x);
+      out.Add(at, 0.5f * size.x);
+      return;
     case Shape::Primitive::Capsule:
-      return std::make_unique<btCapsuleShape>(0.5f * size.x, std::max(size.y - size.x, 0.001f));
     case Shape::Primitive::Cylinder:
-      return std::make_unique<btCylinderShape>(btVector3(0.5f * size.x, 0.5f * size.y, 0.5f * size.x));
-    case Shape::Primitive::Cone:
-      return std::make_unique<btConeShape>(0.5f * size.x, size.y);
-    case Shape::Primitive::Plane:
-      return std::make_unique<btBoxShape>(btVector3(0.5f * size.x, 0.005f, 0.5f * size.z));
-    default:
-      return std::make_unique<btBoxShape>(Bt(0.5f * size));
+    case Shape::Primitive::Cone: {
+      const float r = 0.5f * size.x;
+      along(Vec3(0.0f, 1.0f, 0.0f), r, std::max(size.y - 2.0f * r, 0.0f));
+      return;
+    }
+    default: {
+      // A box: spheres of half its thinnest side over the other two.
+      int axes[3] = {0, 1, 2};
+      std::sort(axes, axes + 3, [&](int a, int b) { return size[a] > size[b]; });
+      const float r = 0.5f * std::max(size[axes[2]], 0.01f);
+      const float spanA = std::max(size[axes[0]] - 2.0f * r, 0.0f),
+                  spanB = std::max(size[axes[1]] - 2.0f * r, 0.0f);
+      const int na = SpheresAlong(spanA, r), nb = SpheresAlong(spanB, r);
+      for (int i = 0; i < na; ++i)
+        for (int j = 0; j < nb; ++j) {
+          Vec3 local(0.0f);
+          local[axes[0]] =
+              na == 1 ? 0.0f : (static_cast<float>(i) / static_cast<float>(na - 1) - 0.5f) * spanA;
+          local[axes[1]] =
+              nb == 1 ? 0.0f : (static_cast<float>(j) / static_cast<float>(nb - 1) - 0.5f) * spanB;
+          out.Add(at + turn * local, r);
+        }
+      return;
+    }
   }
 }
 
@@ -113,22 +167,43 @@ Limits LimitsOf(std::optional<HumanBone> bone) {
       return {0.7f, 0.7f, 0.6f};
     case HumanBone::Head:
       return {0.9f, 0.9f, 1.2f};
-    case HumanBone::LeftUpperArm:
-    case HumanBone::RightUpperArm:
-      return {2.6f, 2.6f, 1.6f};
-    case HumanBone::LeftLowerArm:
-    case HumanBone::RightLowerArm:
-      return {2.6f, 2.6f, 1.2f};
-    case HumanBone::LeftUpperLeg:
-    case HumanBone::RightUpperLeg:
-      return {2.2f, 2.2f, 0.8f};
-    case HumanBone::LeftLowerLeg:
-    case HumanBone::RightLowerLeg:
-      return {2.5f, 2.5f, 0.5f};
     default:
       return {1.2f, 1.2f, 1.0f};
   }
 }
+
+// The joints whose limits a strike can reach: the spine, chest and neck bend with every flinch.
+// The limbs are held by their muscles well inside their wide limits, so a plain ball joint,
+// much cheaper to solve, joins them.
+bool LimitsMatter(std::optional<HumanBone> bone) {
+  if (!bone) return true;
+  return *bone == HumanBone::Spine || *bone == HumanBone::Chest || *bone == HumanBone::Head;
+}
+
+// The segments that strike: fists and feet. They meet every segment of the other fighter; the
+// other segments of two fighters do not test each other.
+bool Strikes(std::optional<HumanBone> bone) {
+  if (!bone) return false;
+  switch (*bone) {
+    case HumanBone::LeftHand:
+    case HumanBone::RightHand:
+    case HumanBone::LeftFoot:
+    case HumanBone::RightFoot:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A ball joint for the sequential-impulse solver alone: the Jacobians that the base class
+// builds are only read by Bullet's obsolete solver path.
+struct BallJoint : btPoint2PointConstraint {
+  using btPoint2PointConstraint::btPoint2PointConstraint;
+  void buildJacobian() override {}
+};
+
+constexpr int kStrikerGroup = 1 << 6;
+constexpr int kSegmentGroup = 1 << 7;
 
 std::optional<HumanBone> KindOf(const Skeleton* skeleton, const Transform* t) {
   if (!skeleton) return std::nullopt;
@@ -149,14 +224,13 @@ struct PhysicalRagdollSolver::Segment {
   float strength = 1.0f;
   float mass = 0.0f;
   Vec3 centre{0.0f};  // the middle of its shapes, on the body
-  std::vector<std::unique_ptr<btCollisionShape>> parts;
-  std::unique_ptr<btCompoundShape> shape;
-  std::unique_ptr<btDefaultMotionState> motion;
+  std::unique_ptr<btMultiSphereShape> shape;
   std::unique_ptr<btRigidBody> body;
-  std::unique_ptr<btConeTwistConstraint> joint;
+  std::unique_ptr<btTypedConstraint> joint;
   Placement previous, current;
-  Vec3 spin{0.0f};      // the animation's angular velocity
-  Vec3 velocity{0.0f};  // the animation's velocity
+  Vec3 spin{0.0f};                     // the animation's angular velocity
+  Vec3 velocity{0.0f};                 // the animation's velocity
+  Quat drawn{1.0f, 0.0f, 0.0f, 0.0f};  // the bone's world rotation as last written
   bool Pinned() const { return parent < 0; }
 };
 
@@ -196,6 +270,7 @@ void PhysicalRagdollSolver::Clear() {
   Leave();
   segments_.clear();
   core_ = -1;
+  head_ = -1;
 }
 
 void PhysicalRagdollSolver::Build() {
@@ -251,38 +326,35 @@ void PhysicalRagdollSolver::Build() {
     std::stable_sort(parts.begin(), parts.end(),
                      [](const Part& a, const Part& b) { return a.volume > b.volume; });
     if (parts.size() > kShapesPerSegment) parts.resize(kShapesPerSegment);
-    s->shape = std::make_unique<btCompoundShape>(false, static_cast<int>(parts.size()) + 1);
+    Spheres spheres;
     float volume = 0.0f;
     for (const Part& p : parts) {
-      s->parts.push_back(MakeShape(p.shape->primitive, p.size));
-      s->shape->addChildShape(btTransform(Bt(p.t->LocalRotation()), Bt(p.t->LocalPosition())),
-                              s->parts.back().get());
+      AddPart(spheres, p.shape->primitive, p.size, p.t->LocalPosition(), p.t->LocalRotation());
       s->centre += p.t->LocalPosition() * p.volume;
       volume += p.volume;
     }
     if (parts.empty()) {
-      s->parts.push_back(std::make_unique<btSphereShape>(0.05f));
-      s->shape->addChildShape(btTransform::getIdentity(), s->parts.back().get());
+      spheres.Add(Vec3(0.0f), 0.05f);
       volume = 4.0f / 3.0f * kPi * 0.05f * 0.05f * 0.05f;
     } else {
       s->centre /= volume;
     }
+    s->shape = std::make_unique<btMultiSphereShape>(spheres.centres, spheres.radii, spheres.count);
     s->current = s->previous = RelativeTo(*s->target, Origin());
     const btTransform start(Bt(s->current.rotation), Bt(s->current.position));
-    s->motion = std::make_unique<btDefaultMotionState>(start);
     btVector3 inertia(0.0f, 0.0f, 0.0f);
     if (!s->Pinned()) {
       s->mass = std::max(density * volume, kMinMass);
       s->shape->calculateLocalInertia(s->mass, inertia);
     }
-    btRigidBody::btRigidBodyConstructionInfo info(s->Pinned() ? 0.0f : s->mass, s->motion.get(),
-                                                  s->shape.get(), inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(s->Pinned() ? 0.0f : s->mass, nullptr, s->shape.get(),
+                                                  inertia);
+    info.m_startWorldTransform = start;
     info.m_friction = 0.6f;
     info.m_restitution = 0.0f;
-    info.m_linearDamping = 0.05f;
-    info.m_angularDamping = 0.05f;
     s->body = std::make_unique<btRigidBody>(info);
     s->body->setUserPointer(this);
+    if (Strikes(s->bone)) s->body->setUserIndex(kStrikerTag);
     s->body->setActivationState(DISABLE_DEACTIVATION);
     s->body->setFlags(0);  // no gyroscopic term: the muscles set the spin every substep
     if (s->Pinned())
@@ -304,10 +376,19 @@ void PhysicalRagdollSolver::Build() {
       rest.position = glm::inverse(a.rotation) * (b.position - a.position);
     }
     const btTransform inParent = btTransform(Bt(rest.rotation), Bt(rest.position)) * alongBone;
-    s->joint = std::make_unique<btConeTwistConstraint>(*p.body, *s->body, inParent, alongBone);
-    const Limits l = LimitsOf(s->bone);
-    s->joint->setLimit(l.swing1, l.swing2, l.twist, 0.9f, 0.3f, 1.0f);
+    if (LimitsMatter(s->bone)) {
+      auto joint = std::make_unique<btConeTwistConstraint>(*p.body, *s->body, inParent, alongBone);
+      const Limits l = LimitsOf(s->bone);
+      joint->setLimit(l.swing1, l.swing2, l.twist, 0.9f, 0.3f, 1.0f);
+      s->joint = std::move(joint);
+    } else {
+      s->joint =
+          std::make_unique<BallJoint>(*p.body, *s->body, inParent.getOrigin(), btVector3(0.0f, 0.0f, 0.0f));
+    }
   }
+  head_ = -1;
+  for (size_t i = 0; i < segments_.size(); ++i)
+    if (segments_[i]->bone == HumanBone::Head) head_ = static_cast<int>(i);
   // The upper body branches from the segment with the most children (the chest).
   int most = 0;
   for (size_t i = 0; i < segments_.size(); ++i)
@@ -317,10 +398,17 @@ void PhysicalRagdollSolver::Build() {
     }
 }
 
+void PhysicalRagdollSolver::AddBody(btDiscreteDynamicsWorld& world, Segment& s) {
+  if (Strikes(s.bone))
+    world.addRigidBody(s.body.get(), kStrikerGroup, kStrikerGroup | kSegmentGroup);
+  else
+    world.addRigidBody(s.body.get(), kSegmentGroup, kStrikerGroup);
+}
+
 void PhysicalRagdollSolver::Join() {
   if (live_ || !world_) return;
   btDiscreteDynamicsWorld& w = world_->Bullet();
-  for (auto& s : segments_) w.addRigidBody(s->body.get());
+  for (auto& s : segments_) AddBody(w, *s);
   for (auto& s : segments_)
     if (s->joint) w.addConstraint(s->joint.get(), true);
   live_ = true;
@@ -370,7 +458,6 @@ void PhysicalRagdollSolver::Place(Segment& s, Vec3 position, Quat rotation) {
   const btTransform t(Bt(rotation), Bt(position));
   s.body->setWorldTransform(t);
   s.body->setInterpolationWorldTransform(t);
-  s.motion->setWorldTransform(t);
   s.body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
   s.body->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
   s.body->setInterpolationLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
@@ -387,7 +474,7 @@ bool PhysicalRagdollSolver::Prepare() {
       if (s->joint) w.removeConstraint(s->joint.get());
     for (auto& s : segments_) w.removeRigidBody(s->body.get());
   } else {
-    for (auto& s : segments_) w.addRigidBody(s->body.get());
+    for (auto& s : segments_) AddBody(w, *s);
     for (auto& s : segments_)
       if (s->joint) w.addConstraint(s->joint.get(), true);
     fresh_ = true;
@@ -399,8 +486,13 @@ bool PhysicalRagdollSolver::Prepare() {
 void PhysicalRagdollSolver::TakeTargets(float deltaTime) {
   const Vec3 origin = Origin();
   for (auto& s : segments_) {
-    s->previous = fresh_ ? RelativeTo(*s->target, origin) : s->current;
-    s->current = fresh_ ? s->previous : RelativeTo(*s->target, origin);
+    // Parents come first: a bone hanging straight from its parent segment's bone is placed
+    // from it, the others down their whole chain.
+    const Segment* p = s->Pinned() ? nullptr : segments_[static_cast<size_t>(s->parent)].get();
+    const Placement now = p && s->target->Parent() == p->target ? Below(p->current, *s->target)
+                                                                : RelativeTo(*s->target, origin);
+    s->previous = fresh_ ? now : s->current;
+    s->current = now;
     s->spin = s->velocity = Vec3(0.0f);
     if (!fresh_ && deltaTime > 0.0f) {
       s->velocity = (s->current.position - s->previous.position) / deltaTime;
@@ -431,8 +523,10 @@ void PhysicalRagdollSolver::TakeTargets(float deltaTime) {
     if (glm::length(arm) > 0.3f) arm *= 0.3f / glm::length(arm);
     s.body->applyImpulse(Bt(hit.impulse), Bt(arm));
     stagger_ = 1.0f;
-    if (core_ >= 0 && core_ != nearest)
-      segments_[static_cast<size_t>(core_)]->body->applyCentralImpulse(Bt(hit.impulse));
+    // The chest takes it too; a strike on the chest itself also reaches the head.
+    const int second = core_ != nearest ? core_ : head_;
+    if (second >= 0 && second != nearest)
+      segments_[static_cast<size_t>(second)]->body->applyCentralImpulse(Bt(hit.impulse));
   }
   pending_.clear();
 }
@@ -442,12 +536,15 @@ void PhysicalRagdollSolver::Drive(float substep, float along) {
   for (auto& s : segments_) {
     if (s->Pinned()) {
       const Vec3 p = glm::mix(s->previous.position, s->current.position, along);
-      const Quat q = glm::slerp(s->previous.rotation, s->current.rotation, along);
-      s->motion->setWorldTransform(btTransform(Bt(q), Bt(p)));
+      const Quat q =
+          along < 1.0f ? glm::slerp(s->previous.rotation, s->current.rotation, along) : s->current.rotation;
+      // A kinematic body takes its velocity from the change of its transform over the step.
+      s->body->setWorldTransform(btTransform(Bt(q), Bt(p)));
       continue;
     }
     // A critically damped spring on the rotation error, with the damping taken implicitly.
-    const Quat target = glm::slerp(s->previous.rotation, s->current.rotation, along);
+    const Quat target =
+        along < 1.0f ? glm::slerp(s->previous.rotation, s->current.rotation, along) : s->current.rotation;
     const Quat body = Fl(s->body->getWorldTransform().getRotation());
     const Vec3 error = RotationVector(target * glm::inverse(body));
     const float w = kMuscleFrequency * s->strength * (1.0f - kStaggerWeakening * stagger_);
@@ -469,6 +566,11 @@ void PhysicalRagdollSolver::WriteBack() {
   if (!ragdoll_) return;
   const Vec3 origin = Origin();
   std::vector<RagdollCharacter::Muscle>& muscles = ragdoll_->Muscles();
+  // The body objects hang from the ragdoll's own object, which nothing here moves: its
+  // placement is read once.
+  const Transform& holder = ragdoll_->GetTransform();
+  const Quat holderTurn = glm::inverse(holder.Rotation());
+  const Mat4 holderInverse = holder.WorldToLocal();
   for (auto& s : segments_) {
     RagdollCharacter::Muscle& m = muscles[static_cast<size_t>(s->muscle)];
     const btTransform& t = s->body->getWorldTransform();
@@ -476,13 +578,27 @@ void PhysicalRagdollSolver::WriteBack() {
     const Quat rotation = s->Pinned() ? s->current.rotation : Fl(t.getRotation());
     m.animatedPosition = s->current.position;
     m.simulatedPosition = position;
-    if (m.body && m.body != s->target) m.body->SetPositionAndRotation(origin + position, rotation);
-    // The drawn bone takes the simulated rotation; its place follows from its parents.
-    if (!s->Pinned()) {
-      const Transform* parent = s->target->Parent();
-      const Quat parentRotation = parent ? parent->Rotation() : Quat(1.0f, 0.0f, 0.0f, 0.0f);
-      s->target->SetLocalRotation(glm::normalize(glm::inverse(parentRotation) * rotation));
+    if (m.body && m.body != s->target) {
+      if (m.body->Parent() == &holder) {
+        m.body->SetLocalRotation(holderTurn * rotation);
+        m.body->SetLocalPosition(Vec3(holderInverse * Vec4(origin + position, 1.0f)));
+      } else {
+        m.body->SetPositionAndRotation(origin + position, rotation);
+      }
     }
+    // The drawn bone takes the simulated rotation; its place follows from its parents. A bone
+    // hanging straight from its parent segment's bone turns from the rotation just written.
+    if (s->Pinned()) {
+      s->drawn = s->target->Rotation();
+      continue;
+    }
+    const Segment& p = *segments_[static_cast<size_t>(s->parent)];
+    const Transform* parent = s->target->Parent();
+    const Quat parentRotation = parent == p.target ? p.drawn
+                                : parent           ? parent->Rotation()
+                                                   : Quat(1.0f, 0.0f, 0.0f, 0.0f);
+    s->target->SetLocalRotation(glm::normalize(glm::inverse(parentRotation) * rotation));
+    s->drawn = rotation;
   }
 }
 
@@ -494,10 +610,6 @@ void PhysicalRagdollSolver::Shift(Vec3 offset) {
     t.setOrigin(t.getOrigin() + Bt(offset));
     s->body->setWorldTransform(t);
     s->body->setInterpolationWorldTransform(t);
-    btTransform m;
-    s->motion->getWorldTransform(m);
-    m.setOrigin(m.getOrigin() + Bt(offset));
-    s->motion->setWorldTransform(m);
   }
 }
 

@@ -8,9 +8,9 @@
 #include "platform/core/Math.h"
 
 class btRigidBody;
-class btCollisionShape;
-class btCompoundShape;
+class btMultiSphereShape;
 class btTypedConstraint;
+class btDiscreteDynamicsWorld;
 
 namespace fl {
 
@@ -20,7 +20,9 @@ class Transform;
 
 // Bodies are shaped from the Shape parts that hang under each target bone and weigh their
 // volume times the body's density (MuscleProfile). A segment whose bone has no muscle target
-// above it is pinned: it follows its target exactly and carries the rest. After each physics
+// above it is pinned: it follows its target exactly and carries the rest. The spine, chest and
+// neck bend within limits; the limbs hang on ball joints. Only fists and feet meet the other
+// fighter's segments. After each physics
 // step the simulated rotations are written onto the animated bones, so the character is drawn
 // as simulated; the animators put the pose back each frame, so nothing accumulates.
 class PhysicalRagdollSolver : public RagdollSolver {
@@ -31,6 +33,8 @@ class PhysicalRagdollSolver : public RagdollSolver {
   // over kStaggerTime seconds.
   static constexpr float kStaggerWeakening = 0.8f;
   static constexpr float kStaggerTime = 0.4f;
+  // The user index of the bodies that strike (fists and feet).
+  static constexpr int kStrikerTag = 1;
 
   PhysicalRagdollSolver();
   ~PhysicalRagdollSolver() override;
@@ -39,7 +43,8 @@ class PhysicalRagdollSolver : public RagdollSolver {
   void Step(RagdollCharacter& ragdoll, float deltaTime) override;
   void Deactivate(RagdollCharacter& ragdoll) override;
   // The segment nearest the point takes the impulse there; the segment the upper body
-  // branches from (the chest) takes it too, so every strike shows in the head and chest.
+  // branches from (the chest) takes it too, or the head when the chest was the one struck,
+  // so every strike shows in the head and chest.
   void Strike(RagdollCharacter& ragdoll, Vec3 worldPoint, Vec3 impulse) override;
   Vec3 Origin() const override;
 
@@ -57,6 +62,8 @@ class PhysicalRagdollSolver : public RagdollSolver {
   void Drive(float substep, float along);
   void WriteBack();
   void Shift(Vec3 offset);
+  // A blow that lands: the muscles lose their pull for a moment.
+  void Stagger() { stagger_ = 1.0f; }
 
  private:
   struct Segment;
@@ -67,6 +74,7 @@ class PhysicalRagdollSolver : public RagdollSolver {
 
   void Build();
   void Clear();
+  void AddBody(btDiscreteDynamicsWorld& world, Segment& s);
   void Join();
   void Leave();
   void Place(Segment& s, Vec3 position, Quat rotation);
@@ -81,6 +89,7 @@ class PhysicalRagdollSolver : public RagdollSolver {
   bool away_ = false;  // live, but out of the world while its animated body is off
   bool fresh_ = true;  // the next targets are taken as a start, without velocity
   int core_ = -1;      // the segment the upper body branches from
+  int head_ = -1;      // the head's segment
   float stagger_ = 0.0f;
 };
 

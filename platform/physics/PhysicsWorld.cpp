@@ -1,5 +1,6 @@
 #include "platform/physics/PhysicsWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@ namespace fl {
 namespace {
 
 bool g_enabled = true;
+constexpr btScalar kBroadphasePad = 0.15f;
+constexpr btScalar kBlowSpeed = 1.0f;  // metres a second: a fist or foot this fast into a body staggers it
 
 std::map<const Engine*, std::unique_ptr<PhysicsWorld>>& Worlds() {
   static std::map<const Engine*, std::unique_ptr<PhysicsWorld>> worlds;
@@ -33,6 +36,36 @@ struct SeparateRagdolls : btOverlapFilterCallback {
   }
 };
 
+// The broadphase keeps a pair while the two bodies' padded boxes overlap; only pairs whose
+// boxes (already widened by the contact distance) overlap now go to the narrow phase. A pair
+// that drifted apart drops the contacts it still holds.
+void NearPairs(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  const btBroadphaseProxy& a = *pair.m_pProxy0;
+  const btBroadphaseProxy& b = *pair.m_pProxy1;
+  if (TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax)) {
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    return;
+  }
+  if (!pair.m_algorithm) return;
+  static thread_local btManifoldArray manifolds;
+  manifolds.resize(0);
+  pair.m_algorithm->getAllContactManifolds(manifolds);
+  for (int i = 0; i < manifolds.size(); ++i)
+    if (manifolds[i]->getNumContacts() > 0) manifolds[i]->clearManifold();
+}
+
+// The dynamics world without the passes that this world never needs: there is no gravity to
+// apply, no damping (the muscles set every body's velocity each step), and contacts are found
+// where the bodies are: no swept boxes, no continuous collision. The narrow phase only ever
+// looks at where the bodies are, so the swept boxes only made pairs a step earlier, and the
+// broadphase's pad does that already.
+struct LeanWorld : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void applyGravity() override {}
+  void predictUnconstraintMotion(btScalar) override {}
+  void createPredictiveContacts(btScalar) override { releasePredictiveContacts(); }
+};
+
 }  // namespace
 
 struct PhysicsWorld::Parts {
@@ -40,7 +73,7 @@ struct PhysicsWorld::Parts {
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  LeanWorld world{&dispatcher, &broadphase, &solver, &configuration};
   SeparateRagdolls filter;
 };
 
@@ -48,7 +81,16 @@ PhysicsWorld::PhysicsWorld() : parts_(std::make_unique<Parts>()) {
   // The muscles hold the bodies up as the animation does; weight would only make them sag.
   parts_->world.setGravity(btVector3(0.0f, 0.0f, 0.0f));
   parts_->world.getPairCache()->setOverlapFilterCallback(&parts_->filter);
-  parts_->world.getSolverInfo().m_numIterations = 6;
+  // Warm-started from the last step; the muscles, not the solver, hold the pose.
+  parts_->world.getSolverInfo().m_numIterations = 3;
+  parts_->world.getDispatchInfo().m_useContinuous = false;
+  parts_->dispatcher.setNearCallback(&NearPairs);
+  // Two ragdolls make one or two islands: solving them in one batch spares the sorting.
+  parts_->world.getSimulationIslandManager()->setSplitIslands(false);
+  // Limbs move a few centimetres a frame; a wider pad around each body's box (Bullet's
+  // default is 5 cm) spares most re-insertions into the broadphase tree, and the near-pair
+  // test above keeps the wider pairs out of the narrow phase.
+  gDbvtMargin = kBroadphasePad;
 }
 
 PhysicsWorld::~PhysicsWorld() = default;
@@ -118,10 +160,54 @@ void PhysicsWorld::MoveOrigin(Vec3 origin) {
   for (PhysicalRagdollSolver* s : solvers_) s->Shift(shift);
 }
 
+PhysicsWorld::Touching PhysicsWorld::Contacts() const {
+  Touching out;
+  const btCollisionDispatcher& dispatcher = parts_->dispatcher;
+  for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+    const btPersistentManifold& m = *dispatcher.getManifoldByIndexInternal(i);
+    if (m.getNumContacts() == 0) continue;
+    ++out.pairs;
+    if (m.getBody0()->getUserIndex() != PhysicalRagdollSolver::kStrikerTag &&
+        m.getBody1()->getUserIndex() != PhysicalRagdollSolver::kStrikerTag)
+      ++out.withoutStriker;
+  }
+  return out;
+}
+
+void PhysicsWorld::PushFromStrikers() {
+  btCollisionDispatcher& dispatcher = parts_->dispatcher;
+  for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+    const btPersistentManifold& m = *dispatcher.getManifoldByIndexInternal(i);
+    if (m.getNumContacts() == 0) continue;
+    btRigidBody* a = const_cast<btRigidBody*>(btRigidBody::upcast(m.getBody0()));
+    btRigidBody* b = const_cast<btRigidBody*>(btRigidBody::upcast(m.getBody1()));
+    if (!a || !b || a->getUserPointer() == b->getUserPointer()) continue;
+    // The deepest point of the contact; its normal points from the second body to the first.
+    int deepest = 0;
+    for (int k = 1; k < m.getNumContacts(); ++k)
+      if (m.getContactPoint(k).getDistance() < m.getContactPoint(deepest).getDistance()) deepest = k;
+    const btManifoldPoint& point = m.getContactPoint(deepest);
+    if (point.getDistance() > 0.0f) continue;
+    for (int side = 0; side < 2; ++side) {
+      btRigidBody& striker = side == 0 ? *a : *b;
+      btRigidBody& struck = side == 0 ? *b : *a;
+      if (striker.getUserIndex() != PhysicalRagdollSolver::kStrikerTag || struck.getInvMass() == 0.0f)
+        continue;
+      const btVector3 into = side == 0 ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+      const btScalar closing = (striker.getLinearVelocity() - struck.getLinearVelocity()).dot(into);
+      if (closing <= 0.0f) continue;
+      struck.applyCentralImpulse(into * (closing / struck.getInvMass()));
+      auto* solver = static_cast<PhysicalRagdollSolver*>(struck.getUserPointer());
+      if (closing > kBlowSpeed && solver) solver->Stagger();
+    }
+  }
+}
+
 void PhysicsWorld::Advance(float deltaTime) {
   if (!(deltaTime > 0.0f) || !std::isfinite(deltaTime)) deltaTime = 0.0f;
   // Solvers are only removed with their objects, at the end of the frame, so this list holds.
-  std::vector<PhysicalRagdollSolver*> live;
+  std::vector<PhysicalRagdollSolver*>& live = live_;
+  live.clear();
   for (PhysicalRagdollSolver* s : solvers_)
     if (s->Prepare()) live.push_back(s);
   FollowCentre(live);
@@ -136,6 +222,7 @@ void PhysicsWorld::Advance(float deltaTime) {
     const float along = static_cast<float>(i + 1) / static_cast<float>(steps);
     for (PhysicalRagdollSolver* s : live) s->Drive(static_cast<float>(h), along);
     parts_->world.stepSimulation(static_cast<btScalar>(h), 0);
+    PushFromStrikers();
     ++substeps_;
   }
   for (PhysicalRagdollSolver* s : live) s->WriteBack();

@@ -19,7 +19,7 @@ class PhysicalRagdollSolver;
 // only between steps.
 class PhysicsWorld {
  public:
-  static constexpr double kStepRate = 120.0;    // fixed substeps per second of game time
+  static constexpr double kStepRate = 60.0;     // fixed substeps per second: one a 60 Hz frame
   static constexpr int kMaxSubsteps = 4;        // per frame; a longer frame drops the rest
   static constexpr float kOriginRange = 16.0f;  // the origin moves once the centre is this far
 
@@ -47,6 +47,13 @@ class PhysicsWorld {
   // How many substeps have run since the world was made.
   long long Substeps() const { return substeps_; }
 
+  // Pairs of bodies in contact after the last step, and how many of them hold no fist or foot.
+  struct Touching {
+    int pairs = 0;
+    int withoutStriker = 0;
+  };
+  Touching Contacts() const;
+
   Vec3 Origin() const { return origin_; }
   // Puts the origin at `origin` (world), moving every body by the difference.
   void MoveOrigin(Vec3 origin);
@@ -57,10 +64,15 @@ class PhysicsWorld {
   struct Parts;
   PhysicsWorld();
   void FollowCentre(const std::vector<PhysicalRagdollSolver*>& live);
+  // A fist or foot drives what it meets as if the weight of the strike were behind it: the
+  // segment it presses into takes at least its speed into it, and a fast blow staggers the
+  // struck body as a strike does.
+  void PushFromStrikers();
   bool stepping_ = false;
 
   std::unique_ptr<Parts> parts_;
   std::vector<PhysicalRagdollSolver*> solvers_;
+  std::vector<PhysicalRagdollSolver*> live_;  // this step's, kept to spare an allocation a frame
   Vec3 origin_{0.0f};
   bool originSet_ = false;
   double pending_ = 0.0;

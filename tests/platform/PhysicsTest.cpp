@@ -42,23 +42,42 @@ std::shared_ptr<AnimationClip> Guard() {
 
 float Gap(const RagdollCharacter::Muscle& m) { return glm::length(m.simulatedPosition - m.animatedPosition); }
 
+// A content fighter in `engine` that plays a clip and carries a physical ragdoll.
+struct Fighter {
+  Skeleton* skeleton = nullptr;
+  RagdollCharacter* ragdoll = nullptr;
+  PhysicalRagdollSolver* solver = nullptr;
+};
+
+Fighter AddFighter(Engine& engine, Vec3 at, std::shared_ptr<AnimationClip> clip, const std::string& body,
+                   Quat turn = Quat(1.0f, 0.0f, 0.0f, 0.0f)) {
+  std::string error;
+  const auto json = Resources::LoadJson(body, &error);
+  const auto content = json ? CharacterBody::FromJson(*json, body, &error) : std::nullopt;
+  EXPECT_TRUE(content) << error;
+  Fighter f;
+  if (!content) return f;
+  Skeleton& skeleton = BuildCharacter(engine.CurrentScene(), nullptr, *content);
+  skeleton.GetTransform().SetPosition(at);
+  skeleton.GetTransform().SetRotation(turn);
+  skeleton.Owner().AddComponent<Animator>().AddState({"Clip", clip});
+  SceneObject& o = engine.CurrentScene().CreateObject("Ragdoll");
+  f.ragdoll = &o.AddComponent<RagdollCharacter>();
+  auto s = std::make_unique<PhysicalRagdollSolver>();
+  f.solver = s.get();
+  f.ragdoll->SetSolver(std::move(s));
+  f.ragdoll->CreateMusclesFor(skeleton);
+  f.skeleton = &skeleton;
+  return f;
+}
+
 // One engine with a content fighter that plays a clip and carries a physical ragdoll.
 struct Rig {
   explicit Rig(Vec3 at, std::shared_ptr<AnimationClip> clip = Guard(), std::string body = "Bodies/Fighter") {
-    std::string error;
-    const auto json = Resources::LoadJson(body, &error);
-    const auto content = json ? CharacterBody::FromJson(*json, body, &error) : std::nullopt;
-    EXPECT_TRUE(content) << error;
-    Skeleton& skeleton = BuildCharacter(engine.CurrentScene(), nullptr, *content);
-    skeleton.GetTransform().SetPosition(at);
-    skeleton.Owner().AddComponent<Animator>().AddState({"Clip", clip});
-    SceneObject& o = engine.CurrentScene().CreateObject("Ragdoll");
-    ragdoll = &o.AddComponent<RagdollCharacter>();
-    auto s = std::make_unique<PhysicalRagdollSolver>();
-    solver = s.get();
-    ragdoll->SetSolver(std::move(s));
-    ragdoll->CreateMusclesFor(skeleton);
-    this->skeleton = &skeleton;
+    const Fighter f = AddFighter(engine, at, std::move(clip), body);
+    skeleton = f.skeleton;
+    ragdoll = f.ragdoll;
+    solver = f.solver;
   }
   void Run(int frames) {
     for (int i = 0; i < frames; ++i) engine.RunFrame();
@@ -210,4 +229,24 @@ TEST(PhysicsTest, ReinitialisingOnAnotherBodyRebuildsTheSegmentsFromIt) {
   EXPECT_LT(glm::length(rig.Muscle(HumanBone::Head).simulatedPosition -
                         (other.Bone(HumanBone::Head)->Position() - rig.solver->Origin())),
             0.02f);
+}
+
+// Two fighters standing in each other: only a fist or a foot meets the other body; the rest of
+// the two bodies passes through, and the body a fist is held in gives way.
+TEST(PhysicsTest, OnlyFistsAndFeetMeetTheOtherFighter) {
+  Rig rig(Vec3(0.0f));
+  const Fighter other = AddFighter(rig.engine, Vec3(0.0f, 0.0f, 0.35f), Guard(), "Bodies/Fighter",
+                                   glm::angleAxis(3.14159265f, Vec3(0.0f, 1.0f, 0.0f)));
+  ASSERT_NE(other.ragdoll, nullptr);
+  int touching = 0;
+  for (int i = 0; i < 30; ++i) {
+    rig.Run(1);
+    const PhysicsWorld::Touching t = PhysicsWorld::Find(rig.engine)->Contacts();
+    EXPECT_EQ(t.withoutStriker, 0) << "frame " << i;
+    touching = std::max(touching, t.pairs);
+  }
+  EXPECT_GT(touching, 0) << "the guards in the other's chest never touched it";
+  float pushed = 0.0f;
+  for (const auto& m : other.ragdoll->Muscles()) pushed = std::max(pushed, Gap(m));
+  EXPECT_GT(pushed, 0.005f) << "nothing of the other body gave way to the fists";
 }
