@@ -295,7 +295,8 @@ void BuildEventSounds(fl::Scene& scene) {
                name + "\"");
       continue;
     }
-    const fl::AudioClip* clip = fl::Audio::FindClip(clipName);
+    // Most of these play long after start-up (a win, a boss): the scene does not wait for them.
+    const std::optional<fl::AudioClip> clip = fl::Audio::ClipWhenUsed(clipName);
     if (!clip) {
       Fail(file, e.Path() + ".clip",
            "expected the name of a clip of Sounds.json, found \"" + clipName + "\"");
