@@ -266,6 +266,9 @@ fl::SceneObject& BuildEnemy(fl::Scene& scene, fl::Transform* parent, const Enemy
   UsePhysics(ragdoll);
   if (first) ragdoll.CreateMusclesFor(*first);
   enemy.ragdollRig = &ragdoll;
+  // Off until the enemy is placed, which switches it on: the copies made for the pool then
+  // build no bodies and no physics world while they wait.
+  ragdollObject.SetActive(false);
   return root;
 }
 

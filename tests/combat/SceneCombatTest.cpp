@@ -20,11 +20,14 @@
 #include "framework/SaveFile.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/CharacterBody.h"
+#include "platform/anim/RagdollCharacter.h"
 #include "platform/content/Curve.h"
 #include "platform/content/Resources.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Rotation.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Shape.h"
 #include "platform/ui/Text.h"
 #include "progression/GlobalSettings.h"
@@ -84,6 +87,29 @@ class SceneCombatTest : public ::testing::Test {
 
   fl::test::GameHarness game;
 };
+
+// Enemies waiting in the pool keep their ragdolls off, so only the fighter and the enemies
+// placed on the street take part in the physics world; a placed enemy's ragdoll is on.
+TEST_F(SceneCombatTest, OnlyPlacedEnemiesHaveTheirRagdollsInThePhysicsWorld) {
+  ASSERT_TRUE(fl::PhysicsWorld::Enabled());
+  EnemyManager& queue = *EnemyManager::scr;
+  ASSERT_FALSE(queue.deactiveEnemies.empty());
+  int placed = 0;
+  for (const EnemyController* enemy : queue.deactiveEnemies) {
+    ASSERT_NE(enemy->ragdollRig, nullptr);
+    EXPECT_FALSE(enemy->ragdollRig->IsActive()) << "a pooled enemy's ragdoll is off";
+  }
+  for (const EnemyController* enemy : queue.activeEnemies) {
+    ASSERT_NE(enemy->ragdollRig, nullptr);
+    EXPECT_TRUE(enemy->ragdollRig->IsActive()) << "a placed enemy's ragdoll is on";
+    ++placed;
+  }
+  ASSERT_GT(placed, 0);
+  ASSERT_NE(Player().ragdoll, nullptr);
+  const fl::PhysicsWorld* world = fl::PhysicsWorld::Find(fl::Engine::Current());
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(world->SolverCount(), placed + (Player().ragdoll->IsActive() ? 1 : 0));
+}
 
 // --- the combo ---
 
