@@ -108,9 +108,9 @@ void RegisterPiece(const std::string& templateName, PieceData data) {
 // One environment set from content/Environments/<name>.json; its pieces become templates
 // named "<set>/<piece>".
 bool ReadSet(const std::string& setName, EnvironmentManager::Environments& out) {
-  const auto json = LoadContent("Environments/" + setName);
+  auto json = LoadContent("Environments/" + setName);
   if (!json) return false;
-  const fl::ContentReader file("Environments/" + setName + ".json", *json);
+  const fl::ContentReader file("Environments/" + setName + ".json", std::move(*json));
   const fl::ContentReader sky = file.RequireChild("sky");
   out.skybox.top = sky.RequireColor("top");
   out.skybox.horizon = sky.RequireColor("horizon");

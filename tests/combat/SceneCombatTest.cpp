@@ -111,6 +111,33 @@ TEST_F(SceneCombatTest, OnlyPlacedEnemiesHaveTheirRagdollsInThePhysicsWorld) {
   EXPECT_EQ(world->SolverCount(), placed + (Player().ragdoll->IsActive() ? 1 : 0));
 }
 
+// An enemy is made with its first body only; a body is made when it is first picked, and
+// every life shows exactly one made body with its skeleton.
+TEST_F(SceneCombatTest, AnEnemyMakesEachOfItsBodiesWhenItIsFirstPicked) {
+  EnemyController& enemy = *EnemyManager::scr->deactiveEnemies.front();
+  auto made = [&enemy] {
+    int n = 0;
+    for (const fl::SceneObject* body : enemy.normalMeshes) n += body != nullptr;
+    for (const auto& boss : enemy.bossMeshes) n += boss.bossMesh != nullptr;
+    return n;
+  };
+  ASSERT_GT(enemy.normalMeshes.size() + enemy.bossMeshes.size(), 1u);
+  EXPECT_EQ(made(), 1) << "only the first body before the enemy is first shown";
+  for (int index = 1; index <= 200; ++index) {
+    SCOPED_TRACE(index);
+    enemy.ActivateEnemy(100.0f, 10.0f, 2.0f, index, fl::Vec3(0.25f, 0.0f, 12.0f), fl::Quat(1, 0, 0, 0));
+    int shown = 0;
+    for (const fl::SceneObject* body : enemy.normalMeshes) shown += body && body->ActiveSelf();
+    for (const auto& boss : enemy.bossMeshes) shown += boss.bossMesh && boss.bossMesh->ActiveSelf();
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(enemy.bones.size(), 17u);
+    ASSERT_NE(enemy.CurrentAnimator(), nullptr);
+    EXPECT_TRUE(enemy.CurrentBody()->ActiveInHierarchy());
+  }
+  EXPECT_EQ(made(), static_cast<int>(enemy.normalMeshes.size() + enemy.bossMeshes.size()))
+      << "two hundred lives (twenty of them bosses) pick every body";
+}
+
 // --- the combo ---
 
 TEST_F(SceneCombatTest, FiveTapsGiveTheComboAndTheSixthStartsItAgain) {
@@ -328,10 +355,11 @@ TEST_P(SceneCombatStatTest, EveryTenthEnemyIsABossWithTheFactorABossBodyAndOneWe
   EXPECT_FLOAT_EQ(enemy.GetPower(), 10.0f * m);
   EXPECT_FLOAT_EQ(enemy.GetPunchDelay(), 2.0f * m);
 
+  // A body not shown yet may not be made yet.
   int bodies = 0, bossBodies = 0, weapons = 0;
-  for (fl::SceneObject* body : enemy.normalMeshes) bodies += body->ActiveSelf();
+  for (fl::SceneObject* body : enemy.normalMeshes) bodies += body && body->ActiveSelf();
   for (const auto& boss : enemy.bossMeshes) {
-    bossBodies += boss.bossMesh->ActiveSelf();
+    bossBodies += boss.bossMesh && boss.bossMesh->ActiveSelf();
     for (fl::SceneObject* w : boss.weapons) weapons += w->ActiveSelf();
   }
   EXPECT_EQ(bodies, c.boss ? 0 : 1);
