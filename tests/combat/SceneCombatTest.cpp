@@ -378,8 +378,15 @@ TEST_P(SceneCombatStatTest, EveryTenthEnemyIsABossWithTheFactorABossBodyAndOneWe
 // Every enemy body of the scene dies with the clip its content names: its own where it has
 // one (the heavier bodies lie lower), else the shared one.
 TEST_F(SceneCombatTest, EveryEnemyBodyDiesWithItsOwnClipWhereItHasOne) {
-  std::vector<fl::SceneObject*> bodies = Enemy()->normalMeshes;
-  for (const auto& boss : Enemy()->bossMeshes) bodies.push_back(boss.bossMesh);
+  EnemyController& enemy = *Enemy();
+  // The bodies not shown yet are made first, as showing them makes them.
+  ASSERT_TRUE(enemy.makeBody);
+  for (std::size_t i = 0; i < enemy.normalMeshes.size(); ++i)
+    if (!enemy.normalMeshes[i]) enemy.makeBody(enemy, false, i);
+  for (std::size_t i = 0; i < enemy.bossMeshes.size(); ++i)
+    if (!enemy.bossMeshes[i].bossMesh) enemy.makeBody(enemy, true, i);
+  std::vector<fl::SceneObject*> bodies = enemy.normalMeshes;
+  for (const auto& boss : enemy.bossMeshes) bodies.push_back(boss.bossMesh);
   ASSERT_FALSE(bodies.empty());
   int own = 0;
   for (fl::SceneObject* body : bodies) {
