@@ -49,7 +49,8 @@ struct Row {
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows{
-      {"fight frame, headless (median)", "BM_FightFrame", "median_us", "us", 30.0, "< 30 us"},
+      {"fight frame, headless, ragdolls not simulated (median)", "BM_FightFrameRagdollsNotSimulated",
+       "median_us", "us", 30.0, "< 30 us"},
       {"fight frame at saved level 100,000 (median; floor: level 1)", "BM_FightFrameAtLevel100000",
        "median_us", "us", 1.1, "ratio <= 1.1", "level1_median_us", "ratio_to_level1"},
       {"rendered fight frame 720x1280, offscreen driver (median)", "BM_FightRenderedFrame", "median_ms", "ms",

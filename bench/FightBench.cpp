@@ -20,6 +20,7 @@
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UiRect.h"
 #include "progression/ArrivalEvent.h"
@@ -81,8 +82,8 @@ void SetFrameCounters(benchmark::State& state, const std::vector<double>& times)
   state.counters["max_us"] = Percentile(times, 1.0);
 }
 
-// Each iteration is one frame of the fight.
-void BM_FightFrame(benchmark::State& state) {
+// `iterations` timed frames of the fight, after the first strikes have settled.
+void RunFightFrames(benchmark::State& state) {
   BenchGame game({});
   if (!game.StartEndlessFight()) {
     state.SkipWithError("the fight did not start");
@@ -99,7 +100,23 @@ void BM_FightFrame(benchmark::State& state) {
   }
   SetFrameCounters(state, times);
 }
+
+// Each iteration is one frame of the fight, the ragdolls simulated.
+void BM_FightFrame(benchmark::State& state) { RunFightFrames(state); }
 BENCHMARK(BM_FightFrame)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(12000);
+
+// The same frame with the ragdolls copying the animation (as `--no-physics` runs): the game's
+// own cost of a fight frame, without the physics step.
+void BM_FightFrameRagdollsNotSimulated(benchmark::State& state) {
+  const bool enabled = fl::PhysicsWorld::Enabled();
+  fl::PhysicsWorld::SetEnabled(false);
+  RunFightFrames(state);
+  fl::PhysicsWorld::SetEnabled(enabled);
+}
+BENCHMARK(BM_FightFrameRagdollsNotSimulated)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(12000);
 
 // The save record of a player at `level` on the level's first enemy: the enemies of every earlier
 // level as the game counts them, plus one.

@@ -129,12 +129,16 @@ void EnemyController::ActivateMesh() {
   fl::SceneObject* body = nullptr;
   if (boss) {
     const int k = fl::Random::Range(0, static_cast<int>(bossMeshes.size()));
-    body = bossMeshes[static_cast<std::size_t>(k)].bossMesh;
+    const auto index = static_cast<std::size_t>(k);
+    if (!bossMeshes[index].bossMesh && makeBody) makeBody(*this, true, index);
+    body = bossMeshes[index].bossMesh;
     if (body) body->SetActive(true);
     ActivateWeapon(k);
   } else {
     const int k = fl::Random::Range(0, static_cast<int>(normalMeshes.size()));
-    body = normalMeshes[static_cast<std::size_t>(k)];
+    const auto index = static_cast<std::size_t>(k);
+    if (!normalMeshes[index] && makeBody) makeBody(*this, false, index);
+    body = normalMeshes[index];
     if (body) body->SetActive(true);
   }
   if (body) animator = body->GetComponentInChildren<fl::Animator>(true);

@@ -1,6 +1,8 @@
 #pragma once
 // One enemy fighter of the pooled queue: takes stats and a queue place on each life, puts on
 // a body, punches the standing fighter on a timer, takes strikes, pays and hands over.
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -28,8 +30,12 @@ class EnemyController : public fl::Component {
   static constexpr float kBossFactor = 1.15f;
 
   fl::RagdollCharacter* ragdollRig = nullptr;
+  // The bodies an enemy may show; an entry without a body is made by `makeBody` the first
+  // time it is picked.
   std::vector<fl::SceneObject*> normalMeshes;
   std::vector<BossMeshes> bossMeshes;
+  // Makes entry `index` of the boss bodies (true) or the ordinary ones (false), switched off.
+  std::function<void(EnemyController& enemy, bool boss, std::size_t index)> makeBody;
   // The skeleton of the body in use: its root, then the sixteen humanoid bones.
   std::vector<fl::SceneObject*> bones;
   // The ranking label above the enemy and the world-space canvas that carries it.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "combat/CameraController.h"
@@ -84,9 +85,9 @@ std::optional<nlohmann::json> Load(const std::string& name) {
 
 std::shared_ptr<const AnimatorStates> LoadAnimator(const std::string& name) {
   const std::string resource = "Animators/" + name;
-  const auto json = Load(resource);
+  auto json = Load(resource);
   if (!json) return nullptr;
-  const fl::ContentReader r(resource + ".json", *json);
+  const fl::ContentReader r(resource + ".json", std::move(*json));
   auto out = std::make_shared<AnimatorStates>();
   for (const fl::ContentReader& s : r.RequireArray("states")) {
     fl::Animator::State state;
@@ -213,31 +214,53 @@ void UsePhysics(fl::RagdollCharacter& ragdoll) {
   if (fl::PhysicsWorld::Enabled()) ragdoll.SetSolver(std::make_unique<fl::PhysicalRagdollSolver>());
 }
 
-fl::SceneObject& BuildEnemy(fl::Scene& scene, fl::Transform* parent, const EnemyTemplate& t) {
+// Boss body `index` of the template and its weapons, switched off.
+void BuildBossBody(fl::Scene& scene, EnemyController& enemy, const EnemyTemplate& t, std::size_t index) {
+  const EnemyBody& body = *t.bosses[index];
+  fl::Skeleton& s = BuildEnemyBody(scene, enemy.Owner(), body, *t.animator);
+  EnemyController::BossMeshes& boss = enemy.bossMeshes[index];
+  boss.bossMesh = &s.Owner();
+  boss.weapons.clear();
+  for (const Weapon& w : body.weapons) {
+    fl::Transform* bone = s.Bone(w.bone);
+    fl::SceneObject& weapon = scene.CreateObject(w.name, bone ? bone : &s.GetTransform());
+    for (const auto& part : w.parts) AddShape(scene, weapon.GetTransform(), part);
+    weapon.SetActive(false);
+    boss.weapons.push_back(&weapon);
+  }
+}
+
+fl::SceneObject& BuildEnemy(fl::Scene& scene, fl::Transform* parent,
+                            const std::shared_ptr<const EnemyTemplate>& data) {
+  const EnemyTemplate& t = *data;
   fl::SceneObject& root = scene.CreateObject(t.name, parent);
   auto& enemy = root.AddComponent<EnemyController>();
   root.AddComponent<HitFlash>();
   enemy.canPunch = t.canPunch;
+  // Only the first body is made with the enemy (its ragdoll's muscles are made for it); the
+  // others when first shown: the copies in the pool would otherwise hold seven bodies each,
+  // most of them never seen.
+  enemy.normalMeshes.assign(t.normal.size(), nullptr);
+  enemy.bossMeshes.assign(t.bosses.size(), EnemyController::BossMeshes{});
   const fl::Skeleton* first = nullptr;
-  for (const auto& body : t.normal) {
-    fl::Skeleton& s = BuildEnemyBody(scene, root, *body, *t.animator);
-    if (!first) first = &s;
-    enemy.normalMeshes.push_back(&s.Owner());
+  if (!t.normal.empty()) {
+    fl::Skeleton& s = BuildEnemyBody(scene, root, *t.normal.front(), *t.animator);
+    enemy.normalMeshes.front() = &s.Owner();
+    first = &s;
+  } else if (!t.bosses.empty()) {
+    BuildBossBody(scene, enemy, t, 0);
+    first = enemy.bossMeshes.front().bossMesh->GetComponent<fl::Skeleton>();
   }
-  for (const auto& body : t.bosses) {
-    fl::Skeleton& s = BuildEnemyBody(scene, root, *body, *t.animator);
-    if (!first) first = &s;
-    EnemyController::BossMeshes boss;
-    boss.bossMesh = &s.Owner();
-    for (const Weapon& w : body->weapons) {
-      fl::Transform* bone = s.Bone(w.bone);
-      fl::SceneObject& weapon = scene.CreateObject(w.name, bone ? bone : &s.GetTransform());
-      for (const auto& part : w.parts) AddShape(scene, weapon.GetTransform(), part);
-      weapon.SetActive(false);
-      boss.weapons.push_back(&weapon);
-    }
-    enemy.bossMeshes.push_back(std::move(boss));
-  }
+  enemy.makeBody = [data](EnemyController& e, bool boss, std::size_t index) {
+    fl::Scene& s = e.GetScene();
+    // The body exists whole before any of its parts is switched on, as in a template copy.
+    s.GetEngine().BeginBatch();
+    if (boss)
+      BuildBossBody(s, e, *data, index);
+    else
+      e.normalMeshes[index] = &BuildEnemyBody(s, e.Owner(), *data->normal[index], *data->animator).Owner();
+    s.GetEngine().EndBatch();
+  };
 
   // The ranking label: a world-space canvas above the head that turns to the camera.
   fl::SceneObject& label = scene.CreateObject("Label Canvas", &root.GetTransform());
@@ -266,6 +289,9 @@ fl::SceneObject& BuildEnemy(fl::Scene& scene, fl::Transform* parent, const Enemy
   UsePhysics(ragdoll);
   if (first) ragdoll.CreateMusclesFor(*first);
   enemy.ragdollRig = &ragdoll;
+  // Off until the enemy is placed, which switches it on: the copies made for the pool then
+  // build no bodies and no physics world while they wait.
+  ragdollObject.SetActive(false);
   return root;
 }
 
@@ -342,7 +368,7 @@ void BuildEnemyManager(fl::Scene& scene, const fl::ContentReader& c, bool& ok) {
     if (ok) data->bosses = LoadBodies(t, "bosses", bodies, ok);
     if (!ok || !c.Ok()) break;
     fl::Templates::Register(data->name, [data](fl::Scene& s, fl::Transform* parent) -> fl::SceneObject& {
-      return BuildEnemy(s, parent, *data);
+      return BuildEnemy(s, parent, data);
     });
     names.push_back(data->name);
   }
@@ -396,10 +422,10 @@ void BuildCameraRig(fl::Scene& scene, const fl::ContentReader& c) {
 }  // namespace
 
 void BuildCombat(fl::Scene& scene) {
-  const auto json = Load("Combat");
+  auto json = Load("Combat");
   bool ok = json.has_value();
   if (ok) {
-    const fl::ContentReader c("Combat.json", *json);
+    const fl::ContentReader c("Combat.json", std::move(*json));
     BuildPlayer(scene, c.Child("player"), ok);
     if (ok) BuildEnemyManager(scene, c, ok);
     if (ok) BuildCameraRig(scene, c);

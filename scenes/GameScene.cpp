@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "combat/CameraShake.h"
@@ -674,13 +675,14 @@ bool BuildPanels(fl::Scene& scene, fl::SceneObject& canvas, const fl::ContentRea
 }
 
 void BuildGameScene(fl::Scene& scene) {
-  const auto gameJson = LoadContent("GameScene");
-  const auto panelJson = LoadContent("Panels");
-  const auto progressionJson = LoadContent("Progression");
+  auto gameJson = LoadContent("GameScene");
+  auto panelJson = LoadContent("Panels");
+  auto progressionJson = LoadContent("Progression");
   if (!gameJson || !panelJson || !progressionJson) return StopStartUp();
-  const fl::ContentReader game("GameScene.json", *gameJson);
-  const fl::ContentReader panels("Panels.json", *panelJson);
-  const fl::ContentReader progression("Progression.json", *progressionJson);
+  // The readers take the parsed files over: they are not copied.
+  const fl::ContentReader game("GameScene.json", std::move(*gameJson));
+  const fl::ContentReader panels("Panels.json", std::move(*panelJson));
+  const fl::ContentReader progression("Progression.json", std::move(*progressionJson));
 
   fl::SceneObject& cameraObject = scene.CreateObject("Main Camera");
   const fl::ContentReader camera = game.Child("camera");

@@ -108,9 +108,9 @@ void RegisterPiece(const std::string& templateName, PieceData data) {
 // One environment set from content/Environments/<name>.json; its pieces become templates
 // named "<set>/<piece>".
 bool ReadSet(const std::string& setName, EnvironmentManager::Environments& out) {
-  const auto json = LoadContent("Environments/" + setName);
+  auto json = LoadContent("Environments/" + setName);
   if (!json) return false;
-  const fl::ContentReader file("Environments/" + setName + ".json", *json);
+  const fl::ContentReader file("Environments/" + setName + ".json", std::move(*json));
   const fl::ContentReader sky = file.RequireChild("sky");
   out.skybox.top = sky.RequireColor("top");
   out.skybox.horizon = sky.RequireColor("horizon");
@@ -295,7 +295,8 @@ void BuildEventSounds(fl::Scene& scene) {
                name + "\"");
       continue;
     }
-    const fl::AudioClip* clip = fl::Audio::FindClip(clipName);
+    // Most of these play long after start-up (a win, a boss): the scene does not wait for them.
+    const std::optional<fl::AudioClip> clip = fl::Audio::ClipWhenUsed(clipName);
     if (!clip) {
       Fail(file, e.Path() + ".clip",
            "expected the name of a clip of Sounds.json, found \"" + clipName + "\"");

@@ -195,6 +195,8 @@ struct State {
   std::map<std::string, AudioClip, std::less<>> clips;
   // Clips being made in the background; taken into `clips` one by one as they are asked for.
   std::unique_ptr<ClipBatch> pending;
+  // Counts the resets, so that a deferred clip made before one stays empty.
+  unsigned generation = 0;
 
   ~State() {
     CloseOutput();
@@ -368,6 +370,23 @@ const AudioClip* Audio::FindClip(std::string_view name) {
   return it == clips.end() ? nullptr : &it->second;
 }
 
+std::optional<AudioClip> Audio::ClipWhenUsed(std::string_view name) {
+  if (ClipBatch* batch = ReadyBatch()) {
+    const std::size_t i = batch->IndexOf(name);
+    if (i < batch->Size() && !batch->JobAt(i).taken && !batch->IsMade(i)) {
+      const unsigned generation = S().generation;
+      return AudioClip::Deferred(std::string(name), batch->Recipes()[i].sampleRate,
+                                 [generation, name = std::string(name)]() -> AudioClip::SharedSampleData {
+                                   if (S().generation != generation) return nullptr;
+                                   const AudioClip* clip = FindClip(name);
+                                   return clip ? clip->SharedSamples() : nullptr;
+                                 });
+    }
+  }
+  const AudioClip* clip = FindClip(name);
+  return clip ? std::optional<AudioClip>(*clip) : std::nullopt;
+}
+
 int Audio::ClipCount() {
   State& s = S();
   ClipBatch* batch = ReadyBatch();
@@ -386,6 +405,7 @@ void Audio::Reset(int sampleRate) {
   State& s = S();
   // Clips still being made are abandoned; the workers stop at the next partial.
   s.pending.reset();
+  ++s.generation;
   s.CloseOutput();
   s.clips.clear();
   s.mixer = std::make_unique<AudioMixer>(sampleRate);

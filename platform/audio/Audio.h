@@ -1,6 +1,7 @@
 #pragma once
 // The game's audio: the one mixer, where its output goes, and the clips by name.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,11 @@ class Audio {
   static void AddClip(AudioClip clip);
   // The clip of that name, or nullptr. The pointer stays valid until Reset.
   static const AudioClip* FindClip(std::string_view name);
+  // The clip of that name without waiting for it: when it is still being made, a deferred
+  // clip that waits for it (or makes it) where it is first played or measured, on the game
+  // thread; an error in making it is logged then and the clip is empty. Nothing for a name
+  // no clip has. For a scene that keeps clips it does not play yet.
+  static std::optional<AudioClip> ClipWhenUsed(std::string_view name);
   // The clips kept, counting those still being made.
   static int ClipCount();
 

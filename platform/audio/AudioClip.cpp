@@ -11,4 +11,22 @@ AudioClip::AudioClip(std::string name, int sampleRate, std::vector<float> sample
   samples_ = std::make_shared<const std::vector<float>>(std::move(samples));
 }
 
+AudioClip AudioClip::Deferred(std::string name, int sampleRate, std::function<SharedSampleData()> make) {
+  AudioClip clip;
+  clip.name_ = std::move(name);
+  clip.sampleRate_ = sampleRate >= 1 ? sampleRate : 48000;
+  clip.deferred_ = std::make_shared<DeferredSamples>();
+  clip.deferred_->make = std::move(make);
+  return clip;
+}
+
+const AudioClip::SharedSampleData& AudioClip::DeferredSamples::Get() {
+  std::call_once(once, [this] {
+    if (make) samples = make();
+    make = nullptr;
+    made = true;
+  });
+  return samples;
+}
+
 }  // namespace fl

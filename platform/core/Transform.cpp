@@ -63,9 +63,17 @@ void Transform::SetRotation(Quat q) { SetLocalRotation(parent_ ? glm::inverse(pa
 Vec3 Transform::EulerAngles() const { return EulerFromQuat(Rotation()); }
 void Transform::SetEulerAngles(Vec3 degrees) { SetRotation(QuatFromEuler(degrees)); }
 
+// The same as SetRotation then SetPosition (the parent's placement does not change between
+// them), with the children marked moved once: ragdolls set every bone this way every frame.
 void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
-  SetRotation(q);
-  SetPosition(p);
+  if (parent_) {
+    localRotation_ = glm::normalize(glm::inverse(parent_->Rotation()) * q);
+    localPosition_ = Vec3(parent_->WorldToLocal() * Vec4(p, 1.0f));
+  } else {
+    localRotation_ = glm::normalize(q);
+    localPosition_ = p;
+  }
+  MarkDirty();
 }
 
 Vec3 Transform::Forward() const { return glm::normalize(Rotation() * kForward); }

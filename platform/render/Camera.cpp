@@ -1,12 +1,22 @@
 #include "platform/render/Camera.h"
 
+#include <vector>
+
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 
 namespace fl {
 
 namespace {
-// Depth first over active objects, without allocating: this runs several times per frame.
+// Every camera that exists, in creation order, so that finding the main one rarely needs a
+// walk over the scenes: several objects ask for it every frame.
+std::vector<Camera*>& AllCameras() {
+  static std::vector<Camera*> cameras;
+  return cameras;
+}
+
+// Depth first over active objects, without allocating: the order that decides between
+// several candidates.
 Camera* FindCamera(const SceneObject& o, Camera*& firstActive) {
   if (!o.ActiveInHierarchy()) return nullptr;
   for (const auto& c : o.Components())
@@ -20,9 +30,34 @@ Camera* FindCamera(const SceneObject& o, Camera*& firstActive) {
 }
 }  // namespace
 
+Camera::Camera() { AllCameras().push_back(this); }
+
+Camera::~Camera() { std::erase(AllCameras(), this); }
+
 Camera* Camera::Main() {
   if (!Engine::HasCurrent()) return nullptr;
   Engine& e = Engine::Current();
+  const Scene* current = &e.CurrentScene();
+  const Scene* persistent = &e.PersistentScene();
+  // Active means enabled on an active object in a live scene, which is what the walk below
+  // looks for. With one main candidate, or one candidate and none main, the walk's order
+  // does not matter.
+  Camera* main = nullptr;
+  Camera* active = nullptr;
+  int mains = 0, actives = 0;
+  for (Camera* cam : AllCameras()) {
+    if (!cam->IsActive()) continue;
+    const Scene* scene = &cam->GetScene();
+    if (scene != current && scene != persistent) continue;
+    ++actives;
+    active = cam;
+    if (cam->IsMain()) {
+      ++mains;
+      main = cam;
+    }
+  }
+  if (mains == 1) return main;
+  if (mains == 0 && actives <= 1) return active;
   Camera* any = nullptr;
   for (Scene* s : {&e.CurrentScene(), &e.PersistentScene()})
     for (const SceneObject* root : s->RootObjects())

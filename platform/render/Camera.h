@@ -10,6 +10,9 @@ class Camera : public Component {
   // Texture modes a camera can be asked to produce besides colour (flags, combined with |).
   enum DepthTextureMode : unsigned { kNone = 0, kDepth = 1, kDepthNormals = 2, kMotionVectors = 4 };
 
+  Camera();
+  ~Camera() override;
+
   // The main camera of the current scene: the first active camera marked main, else the
   // first active camera; nullptr when there is none.
   static Camera* Main();

@@ -20,11 +20,14 @@
 #include "framework/SaveFile.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/CharacterBody.h"
+#include "platform/anim/RagdollCharacter.h"
 #include "platform/content/Curve.h"
 #include "platform/content/Resources.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Rotation.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Shape.h"
 #include "platform/ui/Text.h"
 #include "progression/GlobalSettings.h"
@@ -84,6 +87,56 @@ class SceneCombatTest : public ::testing::Test {
 
   fl::test::GameHarness game;
 };
+
+// Enemies waiting in the pool keep their ragdolls off, so only the fighter and the enemies
+// placed on the street take part in the physics world; a placed enemy's ragdoll is on.
+TEST_F(SceneCombatTest, OnlyPlacedEnemiesHaveTheirRagdollsInThePhysicsWorld) {
+  ASSERT_TRUE(fl::PhysicsWorld::Enabled());
+  EnemyManager& queue = *EnemyManager::scr;
+  ASSERT_FALSE(queue.deactiveEnemies.empty());
+  int placed = 0;
+  for (const EnemyController* enemy : queue.deactiveEnemies) {
+    ASSERT_NE(enemy->ragdollRig, nullptr);
+    EXPECT_FALSE(enemy->ragdollRig->IsActive()) << "a pooled enemy's ragdoll is off";
+  }
+  for (const EnemyController* enemy : queue.activeEnemies) {
+    ASSERT_NE(enemy->ragdollRig, nullptr);
+    EXPECT_TRUE(enemy->ragdollRig->IsActive()) << "a placed enemy's ragdoll is on";
+    ++placed;
+  }
+  ASSERT_GT(placed, 0);
+  ASSERT_NE(Player().ragdoll, nullptr);
+  const fl::PhysicsWorld* world = fl::PhysicsWorld::Find(fl::Engine::Current());
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(world->SolverCount(), placed + (Player().ragdoll->IsActive() ? 1 : 0));
+}
+
+// An enemy is made with its first body only; a body is made when it is first picked, and
+// every life shows exactly one made body with its skeleton.
+TEST_F(SceneCombatTest, AnEnemyMakesEachOfItsBodiesWhenItIsFirstPicked) {
+  EnemyController& enemy = *EnemyManager::scr->deactiveEnemies.front();
+  auto made = [&enemy] {
+    int n = 0;
+    for (const fl::SceneObject* body : enemy.normalMeshes) n += body != nullptr;
+    for (const auto& boss : enemy.bossMeshes) n += boss.bossMesh != nullptr;
+    return n;
+  };
+  ASSERT_GT(enemy.normalMeshes.size() + enemy.bossMeshes.size(), 1u);
+  EXPECT_EQ(made(), 1) << "only the first body before the enemy is first shown";
+  for (int index = 1; index <= 200; ++index) {
+    SCOPED_TRACE(index);
+    enemy.ActivateEnemy(100.0f, 10.0f, 2.0f, index, fl::Vec3(0.25f, 0.0f, 12.0f), fl::Quat(1, 0, 0, 0));
+    int shown = 0;
+    for (const fl::SceneObject* body : enemy.normalMeshes) shown += body && body->ActiveSelf();
+    for (const auto& boss : enemy.bossMeshes) shown += boss.bossMesh && boss.bossMesh->ActiveSelf();
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(enemy.bones.size(), 17u);
+    ASSERT_NE(enemy.CurrentAnimator(), nullptr);
+    EXPECT_TRUE(enemy.CurrentBody()->ActiveInHierarchy());
+  }
+  EXPECT_EQ(made(), static_cast<int>(enemy.normalMeshes.size() + enemy.bossMeshes.size()))
+      << "two hundred lives (twenty of them bosses) pick every body";
+}
 
 // --- the combo ---
 
@@ -302,10 +355,11 @@ TEST_P(SceneCombatStatTest, EveryTenthEnemyIsABossWithTheFactorABossBodyAndOneWe
   EXPECT_FLOAT_EQ(enemy.GetPower(), 10.0f * m);
   EXPECT_FLOAT_EQ(enemy.GetPunchDelay(), 2.0f * m);
 
+  // A body not shown yet may not be made yet.
   int bodies = 0, bossBodies = 0, weapons = 0;
-  for (fl::SceneObject* body : enemy.normalMeshes) bodies += body->ActiveSelf();
+  for (fl::SceneObject* body : enemy.normalMeshes) bodies += body && body->ActiveSelf();
   for (const auto& boss : enemy.bossMeshes) {
-    bossBodies += boss.bossMesh->ActiveSelf();
+    bossBodies += boss.bossMesh && boss.bossMesh->ActiveSelf();
     for (fl::SceneObject* w : boss.weapons) weapons += w->ActiveSelf();
   }
   EXPECT_EQ(bodies, c.boss ? 0 : 1);
@@ -324,8 +378,15 @@ TEST_P(SceneCombatStatTest, EveryTenthEnemyIsABossWithTheFactorABossBodyAndOneWe
 // Every enemy body of the scene dies with the clip its content names: its own where it has
 // one (the heavier bodies lie lower), else the shared one.
 TEST_F(SceneCombatTest, EveryEnemyBodyDiesWithItsOwnClipWhereItHasOne) {
-  std::vector<fl::SceneObject*> bodies = Enemy()->normalMeshes;
-  for (const auto& boss : Enemy()->bossMeshes) bodies.push_back(boss.bossMesh);
+  EnemyController& enemy = *Enemy();
+  // The bodies not shown yet are made first, as showing them makes them.
+  ASSERT_TRUE(enemy.makeBody);
+  for (std::size_t i = 0; i < enemy.normalMeshes.size(); ++i)
+    if (!enemy.normalMeshes[i]) enemy.makeBody(enemy, false, i);
+  for (std::size_t i = 0; i < enemy.bossMeshes.size(); ++i)
+    if (!enemy.bossMeshes[i].bossMesh) enemy.makeBody(enemy, true, i);
+  std::vector<fl::SceneObject*> bodies = enemy.normalMeshes;
+  for (const auto& boss : enemy.bossMeshes) bodies.push_back(boss.bossMesh);
   ASSERT_FALSE(bodies.empty());
   int own = 0;
   for (fl::SceneObject* body : bodies) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -619,6 +620,82 @@ TEST(AudioBackgroundSynthesisTest, AResetWhileClipsAreBeingMadeAbandonsThem) {
   }
   fl::Audio::StartSynthesisingClips();
   EXPECT_NE(fl::Audio::FindClip("win"), nullptr) << "a new start after a reset makes them again";
+  fl::Audio::Reset();
+}
+
+// A clip taken without waiting is the clip the direct load makes, made where it is first
+// used; a name no clip has gives nothing.
+TEST(AudioBackgroundSynthesisTest, AClipTakenWithoutWaitingIsMadeWhenUsed) {
+  Resources::SetContentFolder({});
+  std::string error;
+  const auto direct = SoundSynth::Load(48000, &error);
+  ASSERT_TRUE(direct) << error;
+  fl::Audio::Reset();
+  fl::Audio::StartSynthesisingClips();
+  EXPECT_FALSE(fl::Audio::ClipWhenUsed("nothing"));
+  // From the last one back: those are the least likely to be made yet.
+  std::vector<AudioClip> taken;
+  for (auto it = direct->rbegin(); it != direct->rend(); ++it) {
+    const std::optional<AudioClip> clip = fl::Audio::ClipWhenUsed(it->Name());
+    ASSERT_TRUE(clip) << it->Name();
+    EXPECT_EQ(clip->Name(), it->Name());
+    EXPECT_EQ(clip->SampleRate(), it->SampleRate());
+    taken.push_back(*clip);  // a copy, used before the clip it was copied from
+  }
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    const AudioClip& want = (*direct)[direct->size() - 1 - i];
+    SCOPED_TRACE(want.Name());
+    const auto a = taken[i].Samples();
+    const auto b = want.Samples();
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()));
+    EXPECT_TRUE(taken[i].IsMade());
+    EXPECT_EQ(taken[i].SharedSamples(), fl::Audio::FindClip(want.Name())->SharedSamples())
+        << "the samples of the clip the lookup keeps, not a second copy";
+  }
+  fl::Audio::Reset();
+}
+
+TEST(AudioBackgroundSynthesisTest, AClipTakenWithoutWaitingThatComesOutSilentIsEmptyAndLoggedOnce) {
+  ScopedSounds sounds(R"({"sounds": [
+      {"name": "long", "kind": "tones", "duration": 3, "notes": [{"freq": 440}]},
+      {"name": "quiet", "kind": "tones", "duration": 3, "notes": [{"freq": 440, "level": 0}]}]})");
+  fl::Audio::Reset();
+  fl::LogCapture capture;
+  fl::Audio::StartSynthesisingClips();
+  const std::optional<AudioClip> quiet = fl::Audio::ClipWhenUsed("quiet");
+  ASSERT_TRUE(quiet || capture.Count(fl::LogLevel::Error) == 1)
+      << "either taken to be made later, or already found silent and reported";
+  if (quiet) {
+    const AudioClip copy = *quiet;
+    EXPECT_TRUE(copy.Empty());
+    EXPECT_EQ(copy.FrameCount(), 0);
+    EXPECT_TRUE(quiet->Empty());
+    EXPECT_EQ(capture.Count(fl::LogLevel::Error), 1) << "reported once, when first used";
+  }
+  EXPECT_FALSE(fl::Audio::ClipWhenUsed("quiet")) << "once known to be silent, there is no such clip";
+  EXPECT_EQ(capture.Count(fl::LogLevel::Error), 1);
+  fl::Audio::Reset();
+}
+
+TEST(AudioBackgroundSynthesisTest, AClipTakenWithoutWaitingBeforeAResetStaysEmpty) {
+  ScopedSounds sounds(R"({"sounds": [
+      {"name": "a", "kind": "tones", "duration": 3, "notes": [{"freq": 440}]},
+      {"name": "b", "kind": "tones", "duration": 3, "notes": [{"freq": 330}]},
+      {"name": "c", "kind": "tones", "duration": 3, "notes": [{"freq": 220}]},
+      {"name": "d", "kind": "tones", "duration": 3, "notes": [{"freq": 110}]},
+      {"name": "e", "kind": "tones", "duration": 3, "notes": [{"freq": 550}]},
+      {"name": "f", "kind": "tones", "duration": 3, "notes": [{"freq": 660}]}]})");
+  fl::Audio::Reset();
+  fl::Audio::StartSynthesisingClips();
+  const std::optional<AudioClip> last = fl::Audio::ClipWhenUsed("f");
+  ASSERT_TRUE(last);
+  const bool madeBefore = last->IsMade();
+  fl::Audio::Reset();
+  fl::Audio::StartSynthesisingClips();
+  // A clip made before the reset keeps its samples; one still to be made belongs to the
+  // clips the reset abandoned.
+  EXPECT_EQ(last->Empty(), !madeBefore);
+  EXPECT_NE(fl::Audio::FindClip("f"), nullptr) << "the new start makes it again";
   fl::Audio::Reset();
 }
 

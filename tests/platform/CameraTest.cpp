@@ -35,4 +35,44 @@ TEST(CameraTest, WorldToScreenKeepsRightOnTheRightAndUpOnTop) {
   }
 }
 
+// The main camera is the first active camera marked main in scene order (current scene, then
+// the persistent one), else the first active camera; cameras that are off, gone or in another
+// engine's scenes never count.
+TEST(CameraTest, MainIsTheFirstActiveMainCameraInSceneOrder) {
+  HeadlessBackend otherBackend;
+  Engine other(otherBackend);
+  Camera& elsewhere = other.CurrentScene().CreateObject("elsewhere").AddComponent<Camera>();
+  HeadlessBackend backend;
+  Engine engine(backend);
+  engine.RunFrame();
+  ASSERT_TRUE(elsewhere.IsActive());
+  EXPECT_EQ(Camera::Main(), nullptr) << "the only camera belongs to another engine";
+
+  Scene& scene = engine.CurrentScene();
+  Camera& plain = scene.CreateObject("plain").AddComponent<Camera>();
+  plain.SetMain(false);
+  EXPECT_EQ(Camera::Main(), &plain) << "no camera is marked main: the first active one";
+  Camera& kept = engine.PersistentScene().CreateObject("kept").AddComponent<Camera>();
+  EXPECT_EQ(Camera::Main(), &kept);
+  // Two marked main: the one first in depth-first order of the current scene wins, even
+  // when it was made later.
+  SceneObject& holder = scene.CreateObject("holder");
+  Camera& late = scene.CreateObject("late").AddComponent<Camera>();
+  Camera& early = scene.CreateObject("early").AddComponent<Camera>();
+  early.GetTransform().SetParent(&holder.GetTransform());
+  holder.GetTransform().SetAsFirstSibling();
+  EXPECT_EQ(Camera::Main(), &early);
+  holder.SetActive(false);
+  EXPECT_EQ(Camera::Main(), &late);
+  late.SetEnabled(false);
+  EXPECT_EQ(Camera::Main(), &kept) << "the current scene has no main camera left";
+  kept.SetMain(false);
+  EXPECT_EQ(Camera::Main(), &plain) << "none marked main: the first active, current scene first";
+  scene.Destroy(plain.Owner());
+  engine.RunFrame();
+  EXPECT_EQ(Camera::Main(), &kept);
+  holder.SetActive(true);
+  EXPECT_EQ(Camera::Main(), &early);
+}
+
 }  // namespace

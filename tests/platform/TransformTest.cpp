@@ -25,6 +25,39 @@ class TransformTest : public ::testing::Test {
   }
 };
 
+// Placing and turning at once is the same as turning, then placing, down to the last bit,
+// and what hangs below follows.
+TEST_F(TransformTest, PositionAndRotationAtOnceEqualRotationThenPosition) {
+  Transform& root = Make("root");
+  root.SetLocalPosition({1, -2, 3});
+  root.SetLocalEulerAngles({10, 70, -20});
+  root.SetLocalScale({2, 0.5f, 1.5f});
+  Transform& a = Make("a", &root);
+  Transform& b = Make("b", &root);
+  Transform& below = Make("below", &a);
+  below.SetLocalPosition({0, 1, 0});
+  Transform& free = Make("free");
+  Transform& freeTwin = Make("freeTwin");
+  const Vec3 p{4, 5, -6};
+  const Quat q = QuatFromEuler(30, -40, 15);
+  for (int round = 0; round < 2; ++round) {
+    a.SetPositionAndRotation(p, q);
+    b.SetRotation(q);
+    b.SetPosition(p);
+    EXPECT_EQ(a.LocalPosition(), b.LocalPosition());
+    EXPECT_EQ(a.LocalRotation(), b.LocalRotation());
+    free.SetPositionAndRotation(p, q);
+    freeTwin.SetRotation(q);
+    freeTwin.SetPosition(p);
+    EXPECT_EQ(free.LocalPosition(), freeTwin.LocalPosition());
+    EXPECT_EQ(free.LocalRotation(), freeTwin.LocalRotation());
+    ExpectVec(a.Position(), p);
+    ExpectSameRotation(a.Rotation(), q);
+    ExpectVec(below.Position(), a.TransformPoint({0, 1, 0}));
+    root.SetLocalEulerAngles({-5, 120, 30});  // the second round under a parent that moved
+  }
+}
+
 TEST_F(TransformTest, WorldAndLocalRoundTripUnderRotatedScaledParent) {
   Transform& p = Make("p");
   p.SetLocalPosition({1, 2, 3});
