@@ -68,8 +68,18 @@ struct LeanWorld : btDiscreteDynamicsWorld {
 
 }  // namespace
 
+// Two ragdolls whose fists and feet meet the other body make a few dozen contact pairs at most.
+// Bullet's default pools hold 4,096 of each and are zeroed when the world is made (a few
+// milliseconds of fresh pages at start-up); past a pool's end it allocates as it needs.
+btDefaultCollisionConstructionInfo SmallPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+
 struct PhysicsWorld::Parts {
-  btDefaultCollisionConfiguration configuration;
+  btDefaultCollisionConfiguration configuration{SmallPools()};
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
