@@ -205,6 +205,21 @@ struct BallJoint : btPoint2PointConstraint {
 constexpr int kStrikerGroup = 1 << 6;
 constexpr int kSegmentGroup = 1 << 7;
 
+bool IsLeg(std::optional<HumanBone> bone) {
+  if (!bone) return false;
+  switch (*bone) {
+    case HumanBone::LeftUpperLeg:
+    case HumanBone::RightUpperLeg:
+    case HumanBone::LeftLowerLeg:
+    case HumanBone::RightLowerLeg:
+    case HumanBone::LeftFoot:
+    case HumanBone::RightFoot:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::optional<HumanBone> KindOf(const Skeleton* skeleton, const Transform* t) {
   if (!skeleton) return std::nullopt;
   for (int i = 0; i < kHumanBoneCount; ++i)
@@ -521,7 +536,12 @@ void PhysicalRagdollSolver::TakeTargets(float deltaTime) {
     Segment& s = *segments_[static_cast<size_t>(nearest)];
     Vec3 arm = point - Fl(s.body->getWorldTransform().getOrigin());
     if (glm::length(arm) > 0.3f) arm *= 0.3f / glm::length(arm);
-    s.body->applyImpulse(Bt(hit.impulse), Bt(arm));
+    // A low kick sweeps the leg it meets; the whole strike on a light shin would throw the foot
+    // up to the hips, so the leg takes at most a sweep's worth and the chest the rest below.
+    Vec3 impulse = hit.impulse;
+    const float most = kMaxLegSweep * s.mass;
+    if (IsLeg(s.bone) && glm::length(impulse) > most) impulse *= most / glm::length(impulse);
+    s.body->applyImpulse(Bt(impulse), Bt(arm));
     stagger_ = 1.0f;
     // The chest takes it too; a strike on the chest itself also reaches the head.
     const int second = core_ != nearest ? core_ : head_;

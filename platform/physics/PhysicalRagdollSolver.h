@@ -33,6 +33,8 @@ class PhysicalRagdollSolver : public RagdollSolver {
   // over kStaggerTime seconds.
   static constexpr float kStaggerWeakening = 0.8f;
   static constexpr float kStaggerTime = 0.4f;
+  // The most speed (m/s) a strike gives a leg segment it meets.
+  static constexpr float kMaxLegSweep = 8.0f;
   // The user index of the bodies that strike (fists and feet).
   static constexpr int kStrikerTag = 1;
 
