@@ -57,8 +57,8 @@ void MediumHaptic() {
 
 // --- a new life ---
 
-void EnemyController::ActivateEnemy(float hp, float str, float attackDelay, int newIndex, fl::Vec3 pos,
-                                    fl::Quat rot) {
+void EnemyController::ActivateEnemy(float hp, float str, float attackDelay, int newIndex,
+                                    const glm::dvec3& pos, fl::Quat rot) {
   isDead = false;
   isActive = true;
   myIndex = newIndex - 1;
@@ -84,9 +84,9 @@ void EnemyController::SetStats(float hp, float str, float attackDelay) {
   power = m * str;
 }
 
-void EnemyController::SetTransform(fl::Vec3 pos, fl::Quat rot) {
+void EnemyController::SetTransform(const glm::dvec3& pos, fl::Quat rot) {
   if (rot.w > 0.999999f) rot = fl::QuatFromEuler(0.0f, 180.0f, 0.0f);
-  GetTransform().SetPositionAndRotation(pos, rot);
+  GetTransform().SetPrecisePositionAndRotation(pos, rot);
   if (indexText) {
     std::int64_t rank = 0;
     if (GlobalSettings::scr)

@@ -274,11 +274,11 @@ void PlayerController::StartMove(float dist) {
   SetRagdollActive(false);
   isMoving = true;
   const fl::Transform& t = GetTransform();
-  moveStartP = t.Position();
+  moveStartP = t.PrecisePosition();
   moveStartR = t.Rotation();
   const fl::Transform& e = enemy->GetTransform();
   moveEndR = fl::LookRotation(-e.Forward(), fl::kUp);
-  moveEndP = e.Position() + dist * e.Forward() + 0.25f * e.Right();
+  moveEndP = e.PrecisePosition() + glm::dvec3(dist * e.Forward() + 0.25f * e.Right());
   Run();
 }
 
@@ -286,9 +286,9 @@ void PlayerController::Move() {
   if (isDead || !isMoving) return;
   moveTime += FrameTime();
   const float t = std::clamp(moveCurve.Evaluate(moveTime), 0.0f, 1.0f);
-  const fl::Vec3 position = moveStartP + t * (moveEndP - moveStartP);
-  GetTransform().SetPositionAndRotation(position, fl::Nlerp(moveStartR, moveEndR, t));
-  if (glm::distance(position, moveEndP) < 0.05f) {
+  const glm::dvec3 position = moveStartP + double{t} * (moveEndP - moveStartP);
+  GetTransform().SetPrecisePositionAndRotation(position, fl::Nlerp(moveStartR, moveEndR, t));
+  if (glm::distance(position, moveEndP) < 0.05) {
     moveTime = 0.0f;
     isMoving = false;
     if (UIManager::scr && UIManager::scr->enemyBar) UIManager::scr->enemyBar->SetActive(true);
@@ -297,8 +297,8 @@ void PlayerController::Move() {
   }
 }
 
-void PlayerController::PlacePlayer(fl::Vec3 pos) {
-  GetTransform().SetPosition(pos);
+void PlayerController::PlacePlayer(const glm::dvec3& pos) {
+  GetTransform().SetPrecisePosition(pos);
   SetRagdollActive(true);
 }
 

@@ -49,8 +49,9 @@ class PlayerController : public fl::Component {
   float GetPower() const { return power; }
   bool IsDead() const { return isDead; }
   bool IsMoving() const { return isMoving; }
-  // Puts the fighter at a world position (rotation unchanged).
-  void PlacePlayer(fl::Vec3 pos);
+  // Puts the fighter at a world position (rotation unchanged), given in double so that it is
+  // exact far from the world's zero.
+  void PlacePlayer(const glm::dvec3& pos);
   // Starts the run to the current enemy, stopping `dist` in front of it.
   void StartMove(float dist);
   // Re-reads maximum health and power from the upgrades.
@@ -97,8 +98,9 @@ class PlayerController : public fl::Component {
   bool isDead = false;
   bool immortal = false;
   bool autoHit = false;
-  fl::Vec3 moveStartP{0.0f};
-  fl::Vec3 moveEndP{0.0f};
+  // The run's ends, in double: a float far out holds no finer place than half a unit or more.
+  glm::dvec3 moveStartP{0.0};
+  glm::dvec3 moveEndP{0.0};
   fl::Quat moveStartR{1.0f, 0.0f, 0.0f, 0.0f};
   fl::Quat moveEndR{1.0f, 0.0f, 0.0f, 0.0f};
   float comboTimer = 0.0f;
