@@ -177,12 +177,15 @@ void PlayerController::Hit() {
     using PT = ParticleManager::ParticleType;
     ParticleManager* particles = ParticleManager::scr;
     const bool kick = IsKick(curAnimationType);
+    // The effect is placed in double, so that far out it still plays where the strike lands.
+    const glm::dvec3 effectAt =
+        GetTransform().PrecisePosition() + glm::dvec3(StrikeEffectOffset(curAnimationType, GetTransform()));
     if (curAnimationType == AnimationType::RightPunch) {
-      if (particles) particles->PlayParticle(PT::heavyP, at);
+      if (particles) particles->PlayParticle(PT::heavyP, effectAt);
     } else if (curAnimationType == AnimationType::LeftPunch) {
-      if (particles) particles->PlayParticle(PT::lightP, at);
+      if (particles) particles->PlayParticle(PT::lightP, effectAt);
     } else {
-      if (particles) particles->PlayParticle(PT::kick, at, fl::QuatFromEuler(0.0f, 0.0f, 60.0f));
+      if (particles) particles->PlayParticle(PT::kick, effectAt, fl::QuatFromEuler(0.0f, 0.0f, 60.0f));
     }
     const int sound = kick ? fl::Random::Range(6, 8) : fl::Random::Range(0, 6);
     SoundManager::PlaySound(static_cast<SoundManager::SoundType>(sound), 1.0f, 1.0f, 0.0f);
@@ -198,10 +201,14 @@ void PlayerController::Hit() {
 }
 
 fl::Vec3 PlayerController::StrikeEffectPosition(AnimationType type, const fl::Transform& fighter) {
-  const fl::Vec3 p = fighter.Position(), f = fighter.Forward(), u = fighter.Up(), r = fighter.Right();
-  if (type == AnimationType::LeftPunch) return p + 0.95f * f + 1.4f * u - 0.075f * r;
-  if (IsKick(type)) return p + 0.85f * f + 0.3f * u + 0.4f * r;
-  return p + 0.95f * f + 1.4f * u;
+  return fighter.Position() + StrikeEffectOffset(type, fighter);
+}
+
+fl::Vec3 PlayerController::StrikeEffectOffset(AnimationType type, const fl::Transform& fighter) {
+  const fl::Vec3 f = fighter.Forward(), u = fighter.Up(), r = fighter.Right();
+  if (type == AnimationType::LeftPunch) return 0.95f * f + 1.4f * u - 0.075f * r;
+  if (IsKick(type)) return 0.85f * f + 0.3f * u + 0.4f * r;
+  return 0.95f * f + 1.4f * u;
 }
 
 // --- health ---

@@ -36,6 +36,8 @@ class PlayerController : public fl::Component {
   // Where the effect of a landed strike of `type` plays, for a fighter placed as `fighter`
   // (a strike's fist or foot meets the struck body there); other types: the punches' place.
   static fl::Vec3 StrikeEffectPosition(AnimationType type, const fl::Transform& fighter);
+  // The same place as an offset from the fighter's own, to add to its precise position.
+  static fl::Vec3 StrikeEffectOffset(AnimationType type, const fl::Transform& fighter);
   // An enemy's strike lands.
   void TakeHit(float damage);
   // Adds `newHp` to health, capped at the maximum; dies at or below 0.

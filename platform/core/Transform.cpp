@@ -87,6 +87,9 @@ Vec3 Transform::Up() const { return glm::normalize(Rotation() * kUp); }
 Vec3 Transform::Right() const { return glm::normalize(Rotation() * kRight); }
 
 void Transform::LookAt(Vec3 target, Vec3 up) { SetRotation(LookRotation(target - Position(), up)); }
+void Transform::LookAtPrecise(const glm::dvec3& target, Vec3 up) {
+  SetRotation(LookRotation(Vec3(target - PrecisePosition()), up));
+}
 
 Vec3 Transform::TransformPoint(Vec3 local) const { return Vec3(LocalToWorld() * Vec4(local, 1.0f)); }
 Vec3 Transform::InverseTransformPoint(Vec3 world) const { return Vec3(WorldToLocal() * Vec4(world, 1.0f)); }

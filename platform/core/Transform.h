@@ -46,6 +46,8 @@ class Transform {
   Vec3 Right() const;
   // Turns the transform so that its forward points at `target` with up near `up`.
   void LookAt(Vec3 target, Vec3 up = kUp);
+  // The same for a target given in double, the direction formed in double.
+  void LookAtPrecise(const glm::dvec3& target, Vec3 up = kUp);
   // Moves by a world offset, summed in double, so that small steps add up far from zero too.
   void Translate(Vec3 worldOffset) { SetPrecisePosition(PrecisePosition() + glm::dvec3(worldOffset)); }
 
