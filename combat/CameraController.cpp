@@ -32,10 +32,13 @@ void CameraController::FollowPlayer() {
   if (!target) return;
   const fl::Transform& t = target->GetTransform();
   curOffset = followOffset;
-  newPos = t.Position() + curOffset.x * t.Right() + curOffset.y * t.Up() + curOffset.z * t.Forward();
+  // The follow is worked in double: far from the world's zero a float step of the easing
+  // would round to nothing, or to half a unit.
+  newPos = t.PrecisePosition() +
+           glm::dvec3(curOffset.x * t.Right() + curOffset.y * t.Up() + curOffset.z * t.Forward());
   const float a = std::clamp(smoothing * fl::Clock::Current().FrameTime(), 0.0f, 1.0f);
   fl::Transform& rig = GetTransform();
-  const fl::Vec3 position = glm::mix(rig.Position(), newPos, a);
+  const glm::dvec3 position = glm::mix(rig.PrecisePosition(), newPos, double{a});
   const fl::Vec3 e = t.EulerAngles();
-  rig.SetPositionAndRotation(position, fl::QuatFromEuler(e.x + 20.0f, e.y + 295.0f, e.z));
+  rig.SetPrecisePositionAndRotation(position, fl::QuatFromEuler(e.x + 20.0f, e.y + 295.0f, e.z));
 }

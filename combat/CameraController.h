@@ -21,8 +21,9 @@ class CameraController : public fl::Component {
   void SetFollow(bool value);
   bool IsFollowing() const { return isFollowingPlayer; }
   fl::SceneObject* Target() const { return target; }
-  // The goal position computed in the last follow step.
-  fl::Vec3 GoalPosition() const { return newPos; }
+  // The goal position computed in the last follow step; in double, exact far out too.
+  fl::Vec3 GoalPosition() const { return fl::Vec3(newPos); }
+  glm::dvec3 PreciseGoalPosition() const { return newPos; }
 
   void OnCreate() override;
   void OnStart() override;
@@ -34,6 +35,6 @@ class CameraController : public fl::Component {
 
   fl::SceneObject* target = nullptr;
   fl::Vec3 curOffset{0.0f};
-  fl::Vec3 newPos{0.0f};
+  glm::dvec3 newPos{0.0};
   bool isFollowingPlayer = false;
 };

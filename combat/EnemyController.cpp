@@ -57,8 +57,8 @@ void MediumHaptic() {
 
 // --- a new life ---
 
-void EnemyController::ActivateEnemy(float hp, float str, float attackDelay, int newIndex, fl::Vec3 pos,
-                                    fl::Quat rot) {
+void EnemyController::ActivateEnemy(float hp, float str, float attackDelay, int newIndex,
+                                    const glm::dvec3& pos, fl::Quat rot) {
   isDead = false;
   isActive = true;
   myIndex = newIndex - 1;
@@ -84,9 +84,9 @@ void EnemyController::SetStats(float hp, float str, float attackDelay) {
   power = m * str;
 }
 
-void EnemyController::SetTransform(fl::Vec3 pos, fl::Quat rot) {
+void EnemyController::SetTransform(const glm::dvec3& pos, fl::Quat rot) {
   if (rot.w > 0.999999f) rot = fl::QuatFromEuler(0.0f, 180.0f, 0.0f);
-  GetTransform().SetPositionAndRotation(pos, rot);
+  GetTransform().SetPrecisePositionAndRotation(pos, rot);
   if (indexText) {
     std::int64_t rank = 0;
     if (GlobalSettings::scr)
@@ -221,7 +221,7 @@ void EnemyController::ChangeRefBones() {
 void EnemyController::OnUpdate() {
   if (canvas)
     if (const fl::Camera* cam = fl::Camera::Main())
-      canvas->GetTransform().LookAt(cam->GetTransform().Position());
+      canvas->GetTransform().LookAtPrecise(cam->GetTransform().PrecisePosition());
   if (!SA::IsGame() || isDead || !isActive) return;
   const PlayerController* player = PlayerController::scr;
   if (!player || player->IsDead() || player->IsMoving()) return;
@@ -277,18 +277,20 @@ void EnemyController::Hit() {
       std::vector<fl::SceneObject*> bones{&player->Owner()};
       for (int b = 0; b < fl::kHumanBoneCount; ++b)
         if (fl::Transform* bone = skeleton->Bone(fl::HumanBoneAt(b))) bones.push_back(&bone->Owner());
-      flash->Flash(bones, p + 0.75f * f + 1.4f * u);
+      flash->Flash(bones, t.PrecisePosition() + glm::dvec3(0.75f * f + 1.4f * u));
     }
   using PT = ParticleManager::ParticleType;
   ParticleManager* particles = ParticleManager::scr;
+  // The effects are placed in double, so that far out they still play where the punch lands.
+  const glm::dvec3 at = t.PrecisePosition();
   if (curAnimationType == AnimationType::RightPunch) {
-    if (particles) particles->PlayParticle(PT::heavyE, p + 0.75f * f + 1.4f * u);
+    if (particles) particles->PlayParticle(PT::heavyE, at + glm::dvec3(0.75f * f + 1.4f * u));
     PlayPunchOrKickSound(false);
   } else if (curAnimationType == AnimationType::LeftPunch) {
-    if (particles) particles->PlayParticle(PT::lightE, p + 0.75f * f + 1.4f * u - 0.075f * r);
+    if (particles) particles->PlayParticle(PT::lightE, at + glm::dvec3(0.75f * f + 1.4f * u - 0.075f * r));
     PlayPunchOrKickSound(false);
   } else if (IsKick(curAnimationType)) {
-    if (particles) particles->PlayParticle(PT::kick, p + 0.75f * f + 0.3f * u + 0.2f * r);
+    if (particles) particles->PlayParticle(PT::kick, at + glm::dvec3(0.75f * f + 0.3f * u + 0.2f * r));
     PlayPunchOrKickSound(true);
   }
 }

@@ -49,7 +49,8 @@ class EnemyController : public fl::Component {
   bool canPunch = false;
 
   // Starts a new life: stats, 1-based queue index, world position and rotation.
-  void ActivateEnemy(float hp, float str, float attackDelay, int newIndex, fl::Vec3 pos, fl::Quat rot);
+  void ActivateEnemy(float hp, float str, float attackDelay, int newIndex, const glm::dvec3& pos,
+                     fl::Quat rot);
   // Replaces health, maximum health, power and attack interval (boss factor applied).
   void SetStats(float hp, float str, float attackDelay);
   // A punch lands on the player's fighter.
@@ -78,7 +79,7 @@ class EnemyController : public fl::Component {
   void OnUpdate() override;
 
  private:
-  void SetTransform(fl::Vec3 pos, fl::Quat rot);
+  void SetTransform(const glm::dvec3& pos, fl::Quat rot);
   void ActivateMesh();
   void ActivateWeapon(int meshIndex);
   void FindBones();

@@ -83,16 +83,18 @@ std::vector<float> EnemyManager::GetEnemyStat() const {
 }
 
 void EnemyManager::SpawnEnemy() {
-  fl::Vec3 position{0.0f};
+  // In double, so that the place is the rules' own however far along the line it is.
+  glm::dvec3 position{0.0};
   fl::Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   if (UseVideoMap()) {
     EnvironmentManager::scr->FindSpawnPos();
     const fl::Transform* point = EnvironmentManager::scr->CurSpawnPos();
     if (!point) return;
-    position = point->Position();
+    position = point->PrecisePosition();
     rotation = point->Rotation() * fl::QuatFromEuler(0.0f, 180.0f, 0.0f);
   } else {
-    position = fl::Vec3(0.25f, 0.0f, distBetweenEnemies * (static_cast<float>(CurrentEnemyIndex()) + 1.0f));
+    position =
+        glm::dvec3(0.25, 0.0, double{distBetweenEnemies} * (static_cast<double>(CurrentEnemyIndex()) + 1.0));
   }
   if (deactiveEnemies.empty()) return;
   EnemyController* enemy = deactiveEnemies.front();
@@ -112,12 +114,13 @@ void EnemyManager::SpawnPlayer() {
     return;
   }
   if (!PlayerController::scr) return;
-  const fl::Vec3 e = curEnemy->GetTransform().Position();
-  const fl::Vec3 p = e + 0.25f * -fl::kRight + distBetweenPlayerAndEnemy * -fl::kForward;
+  const glm::dvec3 e = curEnemy->GetTransform().PrecisePosition();
+  const glm::dvec3 p = e + glm::dvec3(0.25f * -fl::kRight + distBetweenPlayerAndEnemy * -fl::kForward);
   PlayerController::scr->PlacePlayer(p);
   if (CameraController::scr)
-    CameraController::scr->GetTransform().SetPosition(PlayerController::scr->GetTransform().Position() +
-                                                      CameraController::scr->followOffset);
+    CameraController::scr->GetTransform().SetPrecisePosition(
+        PlayerController::scr->GetTransform().PrecisePosition() +
+        glm::dvec3(CameraController::scr->followOffset));
 }
 
 float EnemyManager::CalculateRewardMoney() const {

@@ -6,14 +6,14 @@
 #include "platform/core/Transform.h"
 #include "platform/render/Shape.h"
 
-void HitFlash::Flash(const std::vector<fl::SceneObject*>& bones, fl::Vec3 worldPoint) {
+void HitFlash::Flash(const std::vector<fl::SceneObject*>& bones, const glm::dvec3& worldPoint) {
   Restore();
   fl::SceneObject* nearest = nullptr;
-  float best = 0.0f;
+  double best = 0.0;
   // The first entry is the skeleton's root, not a body part.
   for (size_t i = 1; i < bones.size(); ++i) {
     if (!bones[i]) continue;
-    const float d = glm::length(bones[i]->GetTransform().Position() - worldPoint);
+    const double d = glm::length(bones[i]->GetTransform().PrecisePosition() - worldPoint);
     if (!nearest || d < best) {
       nearest = bones[i];
       best = d;

@@ -18,7 +18,11 @@ class HitFlash : public fl::Component {
 
   // Lights up the parts on the bone of `bones` (a skeleton's root, then its bones) nearest
   // `worldPoint`; an earlier flash still lit ends first.
-  void Flash(const std::vector<fl::SceneObject*>& bones, fl::Vec3 worldPoint);
+  void Flash(const std::vector<fl::SceneObject*>& bones, fl::Vec3 worldPoint) {
+    Flash(bones, glm::dvec3(worldPoint));
+  }
+  // The same for a point given in double; the nearest part is found in double, exact far out.
+  void Flash(const std::vector<fl::SceneObject*>& bones, const glm::dvec3& worldPoint);
   // Frames left in the current flash (0: none).
   int FramesLeft() const { return left_; }
 

@@ -177,12 +177,15 @@ void PlayerController::Hit() {
     using PT = ParticleManager::ParticleType;
     ParticleManager* particles = ParticleManager::scr;
     const bool kick = IsKick(curAnimationType);
+    // The effect is placed in double, so that far out it still plays where the strike lands.
+    const glm::dvec3 effectAt =
+        GetTransform().PrecisePosition() + glm::dvec3(StrikeEffectOffset(curAnimationType, GetTransform()));
     if (curAnimationType == AnimationType::RightPunch) {
-      if (particles) particles->PlayParticle(PT::heavyP, at);
+      if (particles) particles->PlayParticle(PT::heavyP, effectAt);
     } else if (curAnimationType == AnimationType::LeftPunch) {
-      if (particles) particles->PlayParticle(PT::lightP, at);
+      if (particles) particles->PlayParticle(PT::lightP, effectAt);
     } else {
-      if (particles) particles->PlayParticle(PT::kick, at, fl::QuatFromEuler(0.0f, 0.0f, 60.0f));
+      if (particles) particles->PlayParticle(PT::kick, effectAt, fl::QuatFromEuler(0.0f, 0.0f, 60.0f));
     }
     const int sound = kick ? fl::Random::Range(6, 8) : fl::Random::Range(0, 6);
     SoundManager::PlaySound(static_cast<SoundManager::SoundType>(sound), 1.0f, 1.0f, 0.0f);
@@ -198,10 +201,14 @@ void PlayerController::Hit() {
 }
 
 fl::Vec3 PlayerController::StrikeEffectPosition(AnimationType type, const fl::Transform& fighter) {
-  const fl::Vec3 p = fighter.Position(), f = fighter.Forward(), u = fighter.Up(), r = fighter.Right();
-  if (type == AnimationType::LeftPunch) return p + 0.95f * f + 1.4f * u - 0.075f * r;
-  if (IsKick(type)) return p + 0.85f * f + 0.3f * u + 0.4f * r;
-  return p + 0.95f * f + 1.4f * u;
+  return fighter.Position() + StrikeEffectOffset(type, fighter);
+}
+
+fl::Vec3 PlayerController::StrikeEffectOffset(AnimationType type, const fl::Transform& fighter) {
+  const fl::Vec3 f = fighter.Forward(), u = fighter.Up(), r = fighter.Right();
+  if (type == AnimationType::LeftPunch) return 0.95f * f + 1.4f * u - 0.075f * r;
+  if (IsKick(type)) return 0.85f * f + 0.3f * u + 0.4f * r;
+  return 0.95f * f + 1.4f * u;
 }
 
 // --- health ---
@@ -274,11 +281,11 @@ void PlayerController::StartMove(float dist) {
   SetRagdollActive(false);
   isMoving = true;
   const fl::Transform& t = GetTransform();
-  moveStartP = t.Position();
+  moveStartP = t.PrecisePosition();
   moveStartR = t.Rotation();
   const fl::Transform& e = enemy->GetTransform();
   moveEndR = fl::LookRotation(-e.Forward(), fl::kUp);
-  moveEndP = e.Position() + dist * e.Forward() + 0.25f * e.Right();
+  moveEndP = e.PrecisePosition() + glm::dvec3(dist * e.Forward() + 0.25f * e.Right());
   Run();
 }
 
@@ -286,9 +293,9 @@ void PlayerController::Move() {
   if (isDead || !isMoving) return;
   moveTime += FrameTime();
   const float t = std::clamp(moveCurve.Evaluate(moveTime), 0.0f, 1.0f);
-  const fl::Vec3 position = moveStartP + t * (moveEndP - moveStartP);
-  GetTransform().SetPositionAndRotation(position, fl::Nlerp(moveStartR, moveEndR, t));
-  if (glm::distance(position, moveEndP) < 0.05f) {
+  const glm::dvec3 position = moveStartP + double{t} * (moveEndP - moveStartP);
+  GetTransform().SetPrecisePositionAndRotation(position, fl::Nlerp(moveStartR, moveEndR, t));
+  if (glm::distance(position, moveEndP) < 0.05) {
     moveTime = 0.0f;
     isMoving = false;
     if (UIManager::scr && UIManager::scr->enemyBar) UIManager::scr->enemyBar->SetActive(true);
@@ -297,8 +304,8 @@ void PlayerController::Move() {
   }
 }
 
-void PlayerController::PlacePlayer(fl::Vec3 pos) {
-  GetTransform().SetPosition(pos);
+void PlayerController::PlacePlayer(const glm::dvec3& pos) {
+  GetTransform().SetPrecisePosition(pos);
   SetRagdollActive(true);
 }
 

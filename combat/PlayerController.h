@@ -36,6 +36,8 @@ class PlayerController : public fl::Component {
   // Where the effect of a landed strike of `type` plays, for a fighter placed as `fighter`
   // (a strike's fist or foot meets the struck body there); other types: the punches' place.
   static fl::Vec3 StrikeEffectPosition(AnimationType type, const fl::Transform& fighter);
+  // The same place as an offset from the fighter's own, to add to its precise position.
+  static fl::Vec3 StrikeEffectOffset(AnimationType type, const fl::Transform& fighter);
   // An enemy's strike lands.
   void TakeHit(float damage);
   // Adds `newHp` to health, capped at the maximum; dies at or below 0.
@@ -49,8 +51,9 @@ class PlayerController : public fl::Component {
   float GetPower() const { return power; }
   bool IsDead() const { return isDead; }
   bool IsMoving() const { return isMoving; }
-  // Puts the fighter at a world position (rotation unchanged).
-  void PlacePlayer(fl::Vec3 pos);
+  // Puts the fighter at a world position (rotation unchanged), given in double so that it is
+  // exact far from the world's zero.
+  void PlacePlayer(const glm::dvec3& pos);
   // Starts the run to the current enemy, stopping `dist` in front of it.
   void StartMove(float dist);
   // Re-reads maximum health and power from the upgrades.
@@ -97,8 +100,9 @@ class PlayerController : public fl::Component {
   bool isDead = false;
   bool immortal = false;
   bool autoHit = false;
-  fl::Vec3 moveStartP{0.0f};
-  fl::Vec3 moveEndP{0.0f};
+  // The run's ends, in double: a float far out holds no finer place than half a unit or more.
+  glm::dvec3 moveStartP{0.0};
+  glm::dvec3 moveEndP{0.0};
   fl::Quat moveStartR{1.0f, 0.0f, 0.0f, 0.0f};
   fl::Quat moveEndR{1.0f, 0.0f, 0.0f, 0.0f};
   float comboTimer = 0.0f;

@@ -18,7 +18,7 @@ namespace {
 constexpr fl::HumanBone kTraced[] = {fl::HumanBone::Head, fl::HumanBone::Chest, fl::HumanBone::Hips};
 constexpr const char* kTracedNames[] = {"head", "chest", "hips"};
 
-std::string Vec(fl::Vec3 v) { return fmt::format("[{:.4f},{:.4f},{:.4f}]", v.x, v.y, v.z); }
+std::string Vec(const glm::dvec3& v) { return fmt::format("[{:.4f},{:.4f},{:.4f}]", v.x, v.y, v.z); }
 
 }  // namespace
 
@@ -43,12 +43,13 @@ void PoseTrace::WriteFighter(std::string& line, const std::string& id, fl::Ragdo
   for (int i = 0; i < 3; ++i) {
     fl::Transform* bone = skeleton->Bone(kTraced[i]);
     if (!bone) continue;
-    fl::Vec3 target = bone->Position() - origin, sim = target;
+    // Taken from the origin in double: a float bone position far out rounds to half a unit.
+    glm::dvec3 target = bone->PrecisePosition() - glm::dvec3(origin), sim = target;
     if (simulated)
       if (const fl::RagdollCharacter::Muscle* m = ragdoll->FindMuscle(bone->Owner().Name());
           m && m->target == bone) {
-        target = m->animatedPosition;
-        sim = m->simulatedPosition;
+        target = glm::dvec3(m->animatedPosition);
+        sim = glm::dvec3(m->simulatedPosition);
       }
     line += fmt::format(",\"{}\":{{\"target\":{},\"body\":{}}}", kTracedNames[i], Vec(target), Vec(sim));
   }
@@ -79,7 +80,7 @@ void PoseTrace::OnPostUpdate() {
                           e.struck, e.fatal ? ",\"fatal\":true" : "");
   events_.clear();
   std::fputs(fmt::format("{{\"frame\":{},\"time\":{:.4f},\"origin\":{},\"fighters\":[{}],\"events\":[{}]}}\n",
-                         clock.FrameCount(), clock.Time(), Vec(origin), fighters, events)
+                         clock.FrameCount(), clock.Time(), Vec(glm::dvec3(origin)), fighters, events)
                  .c_str(),
              out_);
 }

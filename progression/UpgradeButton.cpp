@@ -167,7 +167,7 @@ void UpgradeButton::Upgrade() {
   if (IsAffordable(cost)) {
     if (ParticleManager::scr && PlayerController::scr)
       ParticleManager::scr->PlayParticle(ParticleManager::ParticleType::upgrade,
-                                         PlayerController::scr->GetTransform().Position());
+                                         PlayerController::scr->GetTransform().PrecisePosition());
     if (GlobalSettings::scr) GlobalSettings::scr->UpdateMoney(free ? 0.0f : -static_cast<float>(cost));
     if (!free && forceADIndex > 0) --forceADIndex;
     PlusUpgradeLevel(upgradeType, false);

@@ -160,18 +160,19 @@ void EnvironmentManager::ActivateEnv() {
     fl::SceneObject* first = TakeFromPool();
     if (!first) return;
     oldEnv = first;
-    float z = 0.0f;
-    float spacing = 0.0f;
+    // In double, so that the pieces meet the enemies' places exactly however far out.
+    double z = 0.0;
+    double spacing = 0.0;
     EnemyManager* queue = EnemyManager::scr;
     if (queue && queue->CurrentEnemy()) {
-      z = queue->CurrentEnemy()->GetTransform().Position().z;
+      z = queue->CurrentEnemy()->GetTransform().PrecisePosition().z;
       spacing = queue->distBetweenEnemies;
     } else {
       ReportOnce(kNoCurrentEnemy,
                  "Environment: the first piece is placed without a current enemy, at the origin");
       if (queue) spacing = queue->distBetweenEnemies;
     }
-    oldEnv->GetTransform().SetPosition(fl::Vec3(0.0f, 0.0f, z - spacing));
+    oldEnv->GetTransform().SetPrecisePosition(glm::dvec3(0.0, 0.0, z - spacing));
     oldEnv->SetActive(true);
     if (useVideoMap) AddSpawnPointsOf(*oldEnv, false);
   }
@@ -183,11 +184,11 @@ void EnvironmentManager::ActivateEnv() {
   const EnvironmentScript* marker = MarkerOf(oldEnv);
   fl::Transform& cur = curEnv->GetTransform();
   if (marker && marker->endP) {
-    cur.SetPosition(marker->endP->Position());
+    cur.SetPrecisePosition(marker->endP->PrecisePosition());
     cur.SetRotation(fl::LookRotation(marker->FindDir(), fl::kUp));
   } else {
     ReportOnce(kNoMarker, "Environment: a piece has no end point; the next one is put at its origin");
-    cur.SetPosition(oldEnv->GetTransform().Position());
+    cur.SetPrecisePosition(oldEnv->GetTransform().PrecisePosition());
   }
   fl::Vec3 euler = cur.EulerAngles();
   // The read-back angle carries the conversion's rounding noise; the yaw is taken to a
@@ -205,8 +206,10 @@ void EnvironmentManager::OnUpdate() {
   if (useVideoMap) {
     tPPos = &p;
     tCEPos = &curEnv->GetTransform();
-    if (glm::dot(tPPos->Forward(), tCEPos->Position() - tPPos->Position()) < -kRecycleDistance) DeactiveEnv();
-  } else if (curEnv->GetTransform().Position().z < p.Position().z - kRecycleDistance) {
+    if (glm::dot(tPPos->Forward(), fl::Vec3(tCEPos->PrecisePosition() - tPPos->PrecisePosition())) <
+        -kRecycleDistance)
+      DeactiveEnv();
+  } else if (curEnv->GetTransform().PrecisePosition().z < p.PrecisePosition().z - kRecycleDistance) {
     DeactiveEnv();
   }
 }

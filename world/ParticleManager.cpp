@@ -44,16 +44,25 @@ fl::ParticleEffect* ParticleManager::EffectFor(ParticleType particleType) {
 }
 
 void ParticleManager::PlayParticle(ParticleType particleType, fl::Vec3 worldPosition) {
-  fl::ParticleEffect* effect = EffectFor(particleType);
-  if (!effect) return;
-  effect->GetTransform().SetPosition(worldPosition);
-  effect->Play(true);
+  PlayParticle(particleType, glm::dvec3(worldPosition));
 }
 
 void ParticleManager::PlayParticle(ParticleType particleType, fl::Vec3 worldPosition,
                                    fl::Quat worldRotation) {
+  PlayParticle(particleType, glm::dvec3(worldPosition), worldRotation);
+}
+
+void ParticleManager::PlayParticle(ParticleType particleType, const glm::dvec3& worldPosition) {
   fl::ParticleEffect* effect = EffectFor(particleType);
   if (!effect) return;
-  effect->GetTransform().SetPositionAndRotation(worldPosition, worldRotation);
+  effect->GetTransform().SetPrecisePosition(worldPosition);
+  effect->Play(true);
+}
+
+void ParticleManager::PlayParticle(ParticleType particleType, const glm::dvec3& worldPosition,
+                                   fl::Quat worldRotation) {
+  fl::ParticleEffect* effect = EffectFor(particleType);
+  if (!effect) return;
+  effect->GetTransform().SetPrecisePositionAndRotation(worldPosition, worldRotation);
   effect->Play(true);
 }

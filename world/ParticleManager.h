@@ -37,6 +37,9 @@ class ParticleManager : public fl::Component {
   void PlayParticle(ParticleType particleType, fl::Vec3 worldPosition);
   // The same, also turning the effect to the world rotation first.
   void PlayParticle(ParticleType particleType, fl::Vec3 worldPosition, fl::Quat worldRotation);
+  // The same at a world position given in double, exact far from the world's zero.
+  void PlayParticle(ParticleType particleType, const glm::dvec3& worldPosition);
+  void PlayParticle(ParticleType particleType, const glm::dvec3& worldPosition, fl::Quat worldRotation);
 
   void OnCreate() override;
   void OnDestroy() override;

@@ -15,6 +15,12 @@ void Transform::MarkDirty() {
 
 void Transform::SetLocalPosition(Vec3 p) {
   localPosition_ = p;
+  localPrecise_ = glm::dvec3(p);
+  MarkDirty();
+}
+void Transform::SetLocalPrecisePosition(const glm::dvec3& p) {
+  localPrecise_ = p;
+  localPosition_ = Vec3(p);
   MarkDirty();
 }
 void Transform::SetLocalRotation(Quat q) {
@@ -81,6 +87,9 @@ Vec3 Transform::Up() const { return glm::normalize(Rotation() * kUp); }
 Vec3 Transform::Right() const { return glm::normalize(Rotation() * kRight); }
 
 void Transform::LookAt(Vec3 target, Vec3 up) { SetRotation(LookRotation(target - Position(), up)); }
+void Transform::LookAtPrecise(const glm::dvec3& target, Vec3 up) {
+  SetRotation(LookRotation(Vec3(target - PrecisePosition()), up));
+}
 
 Vec3 Transform::TransformPoint(Vec3 local) const { return Vec3(LocalToWorld() * Vec4(local, 1.0f)); }
 Vec3 Transform::InverseTransformPoint(Vec3 world) const { return Vec3(WorldToLocal() * Vec4(world, 1.0f)); }
@@ -95,11 +104,10 @@ void Transform::UpdatePrecise() const {
   for (int i = 0; i < 3; ++i) local[i] *= localScale_[i];
   if (parent_) {
     parent_->UpdatePrecise();
-    precisePosition_ =
-        parent_->precisePosition_ + glm::dmat3(parent_->preciseLinear_) * glm::dvec3(localPosition_);
+    precisePosition_ = parent_->precisePosition_ + glm::dmat3(parent_->preciseLinear_) * localPrecise_;
     preciseLinear_ = parent_->preciseLinear_ * local;
   } else {
-    precisePosition_ = glm::dvec3(localPosition_);
+    precisePosition_ = localPrecise_;
     preciseLinear_ = local;
   }
   preciseVersion_ = version_;
@@ -109,6 +117,21 @@ void Transform::UpdatePrecise() const {
 glm::dvec3 Transform::PrecisePosition() const {
   UpdatePrecise();
   return precisePosition_;
+}
+
+void Transform::SetPrecisePosition(const glm::dvec3& p) {
+  if (!parent_) {
+    SetLocalPrecisePosition(p);
+    return;
+  }
+  parent_->UpdatePrecise();
+  SetLocalPrecisePosition(glm::inverse(glm::dmat3(parent_->preciseLinear_)) *
+                          (p - parent_->precisePosition_));
+}
+
+void Transform::SetPrecisePositionAndRotation(const glm::dvec3& p, Quat q) {
+  SetRotation(q);
+  SetPrecisePosition(p);
 }
 
 Mat4 Transform::LocalToWorldRelativeTo(const glm::dvec3& origin) const {
@@ -135,7 +158,7 @@ bool Transform::SetParent(Transform* parent, bool keepWorld) {
   if (parent == parent_) return true;
   if (parent && parent->IsChildOf(*this)) return false;
   if (parent && &parent->Owner().GetScene() != &owner_->GetScene()) return false;
-  const Vec3 worldPos = Position();
+  const glm::dvec3 worldPos = PrecisePosition();
   const Quat worldRot = Rotation();
   const Vec3 worldScale = LossyScale();
   DetachFromParent();
@@ -143,17 +166,20 @@ bool Transform::SetParent(Transform* parent, bool keepWorld) {
   if (parent_) parent_->children_.push_back(this);
   if (keepWorld) {
     if (parent_) {
-      localPosition_ = Vec3(parent_->WorldToLocal() * Vec4(worldPos, 1.0f));
+      parent_->UpdatePrecise();
+      localPrecise_ =
+          glm::inverse(glm::dmat3(parent_->preciseLinear_)) * (worldPos - parent_->precisePosition_);
       localRotation_ = glm::normalize(glm::inverse(parent_->Rotation()) * worldRot);
       const Vec3 ps = parent_->LossyScale();
       localScale_ = Vec3(ps.x != 0 ? worldScale.x / ps.x : 0.0f, ps.y != 0 ? worldScale.y / ps.y : 0.0f,
                          ps.z != 0 ? worldScale.z / ps.z : 0.0f);
     } else {
-      localPosition_ = worldPos;
+      localPrecise_ = worldPos;
       localRotation_ = worldRot;
       localScale_ = worldScale;
     }
   }
+  localPosition_ = Vec3(localPrecise_);
   MarkDirty();
   owner_->OnParentChanged();
   return true;

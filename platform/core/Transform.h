@@ -23,6 +23,9 @@ class Transform {
   Quat LocalRotation() const { return localRotation_; }
   Vec3 LocalScale() const { return localScale_; }
   void SetLocalPosition(Vec3 p);
+  // The local position as kept, in double: exact where the float LocalPosition() rounds.
+  glm::dvec3 LocalPrecisePosition() const { return localPrecise_; }
+  void SetLocalPrecisePosition(const glm::dvec3& p);
   void SetLocalRotation(Quat q);
   void SetLocalScale(Vec3 s);
   // Euler angles in degrees (pitch x, yaw y, roll z; roll applied first, then pitch, then yaw).
@@ -43,7 +46,10 @@ class Transform {
   Vec3 Right() const;
   // Turns the transform so that its forward points at `target` with up near `up`.
   void LookAt(Vec3 target, Vec3 up = kUp);
-  void Translate(Vec3 worldOffset) { SetPosition(Position() + worldOffset); }
+  // The same for a target given in double, the direction formed in double.
+  void LookAtPrecise(const glm::dvec3& target, Vec3 up = kUp);
+  // Moves by a world offset, summed in double, so that small steps add up far from zero too.
+  void Translate(Vec3 worldOffset) { SetPrecisePosition(PrecisePosition() + glm::dvec3(worldOffset)); }
 
   const Mat4& LocalToWorld() const;
   Mat4 WorldToLocal() const;
@@ -55,6 +61,10 @@ class Transform {
   // The world position composed down the parent chain in double precision: exact to well under
   // a millimetre however far from the world's zero, where the float Position() rounds.
   glm::dvec3 PrecisePosition() const;
+  // Puts the transform at a world position given in double; the local position under the
+  // parent is worked out in double too, so the place is kept to well under a millimetre.
+  void SetPrecisePosition(const glm::dvec3& p);
+  void SetPrecisePositionAndRotation(const glm::dvec3& p, Quat q);
   // LocalToWorld with its translation taken relative to `origin`, the difference formed in
   // double precision, for drawing far from the world's zero.
   Mat4 LocalToWorldRelativeTo(const glm::dvec3& origin) const;
@@ -92,7 +102,10 @@ class Transform {
   SceneObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  // The local position: the double one kept, and the float one rounded from it for the float
+  // matrices (a float setter sets both to the same value).
   Vec3 localPosition_{0.0f};
+  glm::dvec3 localPrecise_{0.0};
   Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 localScale_{1.0f};
   mutable Mat4 world_{1.0f};

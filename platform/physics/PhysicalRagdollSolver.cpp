@@ -39,11 +39,11 @@ Placement RelativeTo(const Transform& t, Vec3 origin) {
   int n = 0;
   for (const Transform* c = &t; c && n < 64; c = c->Parent()) chain[n++] = c;
   const Transform& top = *chain[n - 1];
-  glm::dvec3 p = glm::dvec3(top.Parent() ? top.Position() : top.LocalPosition()) - glm::dvec3(origin);
+  glm::dvec3 p = top.PrecisePosition() - glm::dvec3(origin);
   glm::dquat q = glm::dquat(top.Parent() ? top.Rotation() : top.LocalRotation());
   glm::dvec3 s = glm::dvec3(top.Parent() ? top.LossyScale() : top.LocalScale());
   for (int i = n - 2; i >= 0; --i) {
-    p += q * (s * glm::dvec3(chain[i]->LocalPosition()));
+    p += q * (s * chain[i]->LocalPrecisePosition());
     q = q * glm::dquat(chain[i]->LocalRotation());
     s *= glm::dvec3(chain[i]->LocalScale());
   }

@@ -5,6 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
 
@@ -169,15 +170,22 @@ namespace {
 bool IsWorld(const Canvas* c) { return c && c->Mode() == Canvas::RenderMode::WorldSpace; }
 
 // Projects canvas points of a world-space canvas; false when there is no main camera or a
-// point lies behind it.
+// point lies behind it. The canvas is placed relative to the camera's drawing origin, the
+// difference formed in double, so that a label far from the world's zero is hit where it is drawn.
 bool Project(const Canvas& canvas, const std::array<Vec2, 4>& in, std::array<Vec2, 4>& out) {
   const Camera* cam = Camera::Main();
   if (!cam) return false;
-  const Transform& t = canvas.GetTransform();
+  const glm::dvec3 origin = cam->DrawingOrigin();
+  const Mat4 toClip = cam->ProjectionMatrix() * cam->ViewMatrixRelativeTo(origin) *
+                      canvas.GetTransform().LocalToWorldRelativeTo(origin);
+  const ScreenInfo& screen = Screen::Info();
   for (size_t i = 0; i < 4; ++i) {
-    const Vec3 s = cam->WorldToScreen(t.TransformPoint(Vec3(in[i], 0.0f)));
-    if (!(s.z > 0.0f)) return false;
-    out[i] = Vec2(s);
+    const Vec4 clip = toClip * Vec4(in[i], 0.0f, 1.0f);
+    // In front of the camera the clip w is the distance along its view.
+    if (!(clip.w > 0.0f)) return false;
+    const Vec2 ndc = Vec2(clip) / clip.w;
+    out[i] = Vec2((ndc.x * 0.5f + 0.5f) * static_cast<float>(screen.width),
+                  (ndc.y * 0.5f + 0.5f) * static_cast<float>(screen.height));
   }
   return true;
 }

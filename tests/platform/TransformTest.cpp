@@ -146,3 +146,46 @@ TEST_F(TransformTest, InterpolationIsNormalisedAndShortest) {
 }
 
 }  // namespace
+
+// Far from the world's zero the double placement keeps what a float cannot: small steps add
+// up, a precise place survives a parent above it, and the float accessors round from it.
+TEST_F(TransformTest, PrecisePlacementIsExactFarOutUnderATurnedScaledParent) {
+  constexpr double kFar = 6.0e7 + 6.0;  // about saved level 1,000,000; a float holds multiples of 4
+  Transform& root = Make("root");
+  Transform& p = Make("p", &root);
+  p.SetLocalPrecisePosition({0.25, 0.0, kFar});
+  p.SetLocalEulerAngles({0, 90, 0});
+  p.SetLocalScale({2, 2, 2});
+  EXPECT_EQ(p.LocalPrecisePosition(), glm::dvec3(0.25, 0.0, kFar));
+  EXPECT_EQ(p.LocalPosition(), Vec3(glm::dvec3(0.25, 0.0, kFar)));
+  EXPECT_EQ(p.PrecisePosition(), glm::dvec3(0.25, 0.0, kFar));
+
+  Transform& c = Make("c", &p);
+  const glm::dvec3 goal(1.0, 2.0, kFar - 1.05);
+  c.SetPrecisePosition(goal);
+  EXPECT_LT(glm::length(c.PrecisePosition() - goal), 1e-9);
+  // Under the parent's yaw and scale (a float rotation): -1.05 along world z is +0.525 along
+  // local x.
+  EXPECT_NEAR(c.LocalPrecisePosition().x, 0.525, 1e-6);
+  EXPECT_NEAR(c.LocalPrecisePosition().y, 1.0, 1e-6);
+  EXPECT_NEAR(c.LocalPrecisePosition().z, 0.375, 1e-6);
+
+  // A run of 60 steps of 1.75 cm arrives 1.05 m on; a float there would not move at all.
+  Transform& runner = Make("runner");
+  runner.SetPrecisePositionAndRotation({0.0, 0.0, kFar}, QuatFromEuler(0, 180, 0));
+  for (int i = 0; i < 60; ++i) runner.Translate({0.0f, 0.0f, 0.0175f});
+  EXPECT_NEAR(runner.PrecisePosition().z - kFar, 1.05, 1e-6);
+  ExpectSameRotation(runner.Rotation(), QuatFromEuler(0, 180, 0));
+
+  // Re-parenting with the world kept keeps the precise place, not the float one.
+  c.SetParent(&runner, true);
+  EXPECT_LT(glm::length(c.PrecisePosition() - goal), 1e-6);
+  c.SetParent(nullptr, true);
+  EXPECT_LT(glm::length(c.PrecisePosition() - goal), 1e-6);
+  EXPECT_EQ(c.LocalPosition(), Vec3(c.LocalPrecisePosition()));
+
+  // A float setter sets the double to the same value: near zero the two paths agree.
+  c.SetLocalPosition({1.5f, 2.25f, -3.0f});
+  EXPECT_EQ(c.LocalPrecisePosition(), glm::dvec3(1.5, 2.25, -3.0));
+  EXPECT_EQ(c.PrecisePosition(), glm::dvec3(1.5, 2.25, -3.0));
+}

@@ -272,3 +272,38 @@ TEST_F(UiPointerTest, WorldSpaceElementsAreHitThroughTheMainCameraAndUnderOverla
 }
 
 }  // namespace
+
+namespace {
+
+// A world-space label far from the world's zero is hit where it is drawn: its screen rectangle
+// is the one it has near zero, to a hundredth of a pixel.
+TEST_F(UiPointerTest, AWorldSpaceLabelFarOutCoversTheSamePixelsAsNearZero) {
+  SceneObject& cam = scene().CreateObject("camera");
+  cam.AddComponent<Camera>();
+  SceneObject& label = scene().CreateObject("label");
+  label.AddComponent<Canvas>().SetMode(Canvas::RenderMode::WorldSpace);
+  auto& rect = label.AddComponent<UiRect>();
+  rect.SetSizeDelta({1.2f, 0.4f});
+  label.AddComponent<Image>();
+  auto place = [&](double far) {
+    cam.GetTransform().SetPrecisePosition({0.0, 0.0, far});
+    // Half a unit and a bit ahead: a float 6 million units out holds no finer place.
+    label.GetTransform().SetPrecisePosition({0.35, 0.8, far + 6.3});
+    return rect.ScreenRect();
+  };
+  const Rect near = place(0.0);
+  ASSERT_GT(near.width, 10.0f);
+  for (const double far : {6.0e6 + 6.0, 6.0e7 + 6.0}) {
+    SCOPED_TRACE(far);
+    const Rect out = place(far);
+    EXPECT_NEAR(out.x, near.x, 0.01f);
+    EXPECT_NEAR(out.y, near.y, 0.01f);
+    EXPECT_NEAR(out.width, near.width, 0.01f);
+    EXPECT_NEAR(out.height, near.height, 0.01f);
+    const Vec2 centre{out.x + 0.5f * out.width, out.y + 0.5f * out.height};
+    EXPECT_EQ(UiSystem::Raycast(centre), &label);
+    EXPECT_EQ(UiSystem::Raycast(centre + Vec2(0.0f, 0.6f * out.height)), nullptr);
+  }
+}
+
+}  // namespace
