@@ -268,10 +268,11 @@ void EnemyController::Hit() {
   EventSounds::Play(EventSounds::Event::hitTaken);
   PoseTrace::Note("punch", "player", player->IsDead());
   const fl::Transform& t = GetTransform();
-  const fl::Vec3 p = t.Position(), f = t.Forward(), u = t.Up(), r = t.Right();
+  const fl::Vec3 f = t.Forward(), u = t.Up(), r = t.Right();
   // Presentation only: the fighter's body reels from the punch.
   if (player->ragdoll)
-    player->ragdoll->Strike(p + 0.75f * f + 1.4f * u, PlayerController::kStrikeImpulse * f);
+    player->ragdoll->Strike(t.PrecisePosition() + glm::dvec3(0.75f * f + 1.4f * u),
+                            PlayerController::kStrikeImpulse * f);
   if (HitFlash* flash = player->Owner().GetComponent<HitFlash>())
     if (const fl::Skeleton* skeleton = player->Owner().GetComponent<fl::Skeleton>()) {
       std::vector<fl::SceneObject*> bones{&player->Owner()};

@@ -172,7 +172,6 @@ void PlayerController::Hit() {
   EnemyController* enemy = CurrentEnemyOrNull();
   if (!enemy || enemy->IsDead()) return;
   const fl::Vec3 f = GetTransform().Forward();
-  const fl::Vec3 at = StrikeEffectPosition(curAnimationType, GetTransform());
   if (IsStrike(curAnimationType)) {
     using PT = ParticleManager::ParticleType;
     ParticleManager* particles = ParticleManager::scr;
@@ -197,7 +196,9 @@ void PlayerController::Hit() {
   PoseTrace::Note("hit", fmt::format("enemy:{}", enemy->GetQueueIndex()), enemy->IsDead());
   // Presentation only: the struck body reels (a killing blow has switched its ragdoll off).
   if (enemy->ragdollRig)
-    enemy->ragdollRig->Strike(at, (IsKick(curAnimationType) ? kKickImpulse : kStrikeImpulse) * f);
+    enemy->ragdollRig->Strike(
+        GetTransform().PrecisePosition() + glm::dvec3(StrikeEffectOffset(curAnimationType, GetTransform())),
+        (IsKick(curAnimationType) ? kKickImpulse : kStrikeImpulse) * f);
 }
 
 fl::Vec3 PlayerController::StrikeEffectPosition(AnimationType type, const fl::Transform& fighter) {

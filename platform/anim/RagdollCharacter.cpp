@@ -107,7 +107,7 @@ void RagdollCharacter::OnEnable() {
   solver_->Reset(*this);
 }
 
-void RagdollCharacter::Strike(Vec3 worldPoint, Vec3 impulse) {
+void RagdollCharacter::Strike(const glm::dvec3& worldPoint, Vec3 impulse) {
   if (IsActive()) solver_->Strike(*this, worldPoint, impulse);
 }
 

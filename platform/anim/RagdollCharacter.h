@@ -60,8 +60,9 @@ class RagdollCharacter : public Component {
 
   // One frame; the animation step calls it after the animators.
   void Step(float deltaTime);
-  // A strike pushing the body segment nearest `worldPoint`; ignored while switched off.
-  void Strike(Vec3 worldPoint, Vec3 impulse);
+  // A strike pushing the body segment nearest `worldPoint` (world units in double, so that it
+  // is exact far from the origin); ignored while switched off.
+  void Strike(const glm::dvec3& worldPoint, Vec3 impulse);
 
   void OnEnable() override;
   void OnDisable() override;

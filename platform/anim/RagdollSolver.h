@@ -18,7 +18,7 @@ class RagdollSolver {
   virtual void Deactivate(RagdollCharacter&) {}
   // A strike at `worldPoint` pushing with `impulse` (mass times velocity, world axes); a
   // solver without physics ignores it.
-  virtual void Strike(RagdollCharacter&, Vec3 /*worldPoint*/, Vec3 /*impulse*/) {}
+  virtual void Strike(RagdollCharacter&, const glm::dvec3& /*worldPoint*/, Vec3 /*impulse*/) {}
   // The world point that the muscles' recorded positions are relative to.
   virtual Vec3 Origin() const { return Vec3(0.0f); }
 };

@@ -465,7 +465,7 @@ void PhysicalRagdollSolver::Deactivate(RagdollCharacter&) {
   world_ = nullptr;
 }
 
-void PhysicalRagdollSolver::Strike(RagdollCharacter&, Vec3 worldPoint, Vec3 impulse) {
+void PhysicalRagdollSolver::Strike(RagdollCharacter&, const glm::dvec3& worldPoint, Vec3 impulse) {
   if (live_) pending_.push_back({worldPoint, impulse});
 }
 
@@ -519,7 +519,7 @@ void PhysicalRagdollSolver::TakeTargets(float deltaTime) {
   }
   fresh_ = false;
   for (const Pending& hit : pending_) {
-    const Vec3 point = hit.point - origin;
+    const Vec3 point(hit.point - glm::dvec3(origin));
     int nearest = -1;
     float best = 0.0f;
     for (size_t i = 0; i < segments_.size(); ++i) {

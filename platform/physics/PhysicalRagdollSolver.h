@@ -47,7 +47,7 @@ class PhysicalRagdollSolver : public RagdollSolver {
   // The segment nearest the point takes the impulse there; the segment the upper body
   // branches from (the chest) takes it too, or the head when the chest was the one struck,
   // so every strike shows in the head and chest.
-  void Strike(RagdollCharacter& ragdoll, Vec3 worldPoint, Vec3 impulse) override;
+  void Strike(RagdollCharacter& ragdoll, const glm::dvec3& worldPoint, Vec3 impulse) override;
   Vec3 Origin() const override;
 
   // In the world and stepped.
@@ -70,7 +70,7 @@ class PhysicalRagdollSolver : public RagdollSolver {
  private:
   struct Segment;
   struct Pending {
-    Vec3 point;
+    glm::dvec3 point;
     Vec3 impulse;
   };
 

@@ -94,7 +94,7 @@ struct Rig {
 // The head's distance from its animated place, frame by frame, after a strike at the chest.
 std::vector<float> HeadAfterStrike(Rig& rig, int frames) {
   const Vec3 chest = rig.skeleton->Bone(HumanBone::Chest)->Position();
-  rig.ragdoll->Strike(chest + Vec3(0.0f, 0.1f, 0.2f), Vec3(0.0f, 0.0f, 180.0f));
+  rig.ragdoll->Strike(glm::dvec3(chest + Vec3(0.0f, 0.1f, 0.2f)), Vec3(0.0f, 0.0f, 180.0f));
   std::vector<float> out;
   for (int i = 0; i < frames; ++i) {
     rig.Run(1);
@@ -135,8 +135,8 @@ TEST(PhysicsTest, TheSameInputsSimulateTheSameBodiesBitForBit) {
   Rig a(Vec3(0.0f), Swing()), b(Vec3(0.0f), Swing());
   for (int frame = 0; frame < 90; ++frame) {
     if (frame == 20 || frame == 50) {
-      a.ragdoll->Strike(Vec3(0.0f, 1.3f, 0.3f), Vec3(10.0f, 0.0f, 60.0f));
-      b.ragdoll->Strike(Vec3(0.0f, 1.3f, 0.3f), Vec3(10.0f, 0.0f, 60.0f));
+      a.ragdoll->Strike(glm::dvec3(0.0, 1.3, 0.3), Vec3(10.0f, 0.0f, 60.0f));
+      b.ragdoll->Strike(glm::dvec3(0.0, 1.3, 0.3), Vec3(10.0f, 0.0f, 60.0f));
     }
     a.Run(1);
     b.Run(1);
@@ -184,7 +184,7 @@ TEST(PhysicsTest, SwitchedOffTheBodyShowsTheAnimationAloneAndLeavesTheWorld) {
   still.ragdoll->Owner().SetActive(false);
   rig.Run(20);
   still.Run(20);
-  rig.ragdoll->Strike(Vec3(0.0f, 1.3f, 0.3f), Vec3(0.0f, 0.0f, 80.0f));
+  rig.ragdoll->Strike(glm::dvec3(0.0, 1.3, 0.3), Vec3(0.0f, 0.0f, 80.0f));
   rig.Run(3);
   still.Run(3);
   const Vec3 head = rig.skeleton->Bone(HumanBone::Head)->Position();
