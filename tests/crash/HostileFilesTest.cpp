@@ -486,9 +486,12 @@ TEST(CrashHostile, AWindowedSecondRunShowsThatTheFolderIsInUseAndFails) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const fs::path shot = out / "in-use.png";
-  const Outcome second = RunGame({"--data-dir", data.Path().string(), "--seconds", "1", "--screenshot",
-                                  shot.string(), "--screenshot-frame", "5"},
-                                 {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 30.0);
+  const Outcome second =
+      RunGame({"--data-dir", data.Path().string(), "--seconds", "1", "--screenshot", shot.string(),
+               "--screenshot-frame", "5"},
+              // The GL driver behind the offscreen context keeps allocations past exit, so a
+              // sanitizer build checks leaks elsewhere.
+              {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}, 30.0);
   ::kill(first, SIGTERM);
   int status = 0;
   ::waitpid(first, &status, 0);
