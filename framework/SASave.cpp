@@ -52,9 +52,6 @@ std::optional<SaveData> g_lastWritten;
 // The save record is a few hundred bytes; anything much larger is not one.
 constexpr std::size_t kMaxSaveFileBytes = 4096;
 
-// Levels from which on the counts are taken as constant, as the game's own sums take them.
-constexpr int kMaxTabledLevel = 1 << 22;
-
 // The highest enemy index play can give with `level` levels won, by the game's rules: the
 // enemies of level L are P + 1 .. P + N (P the enemies of all earlier levels, N the level's
 // rounded count); after the level's last enemy the level is counted first and the index then
@@ -64,9 +61,8 @@ constexpr int kMaxTabledLevel = 1 << 22;
 // bound (the index saturates there).
 std::int64_t HighestEnemyIndex(const fl::Curve& counts, std::int32_t level) {
   constexpr std::int64_t kTop = std::numeric_limits<std::int32_t>::max();
-  const float last = counts.KeyCount() > 0 ? counts.LastTime() : 0.0f;
-  const double firstConstant = std::max(0.0, std::floor(static_cast<double>(last)) + 1.0);
-  const int tabled = static_cast<int>(std::min(firstConstant, static_cast<double>(kMaxTabledLevel)));
+  // From `tabled` on the counts are taken as constant, as the game's own sums take them.
+  const int tabled = GlobalSettings::TabledLevels(counts);
   auto count = [&](std::int64_t l) -> std::int64_t {
     return GlobalSettings::RoundCount(counts.Evaluate(static_cast<float>(std::min<std::int64_t>(l, tabled))));
   };

@@ -220,10 +220,7 @@ void BuildPanelScene(fl::Scene& scene, const nlohmann::json& panelsJson) {
   fl::SceneObject& managerObject = scene.CreateObject("Game Manager");
   auto& gameManager = managerObject.AddComponent<GameManager>();
   auto& settings = managerObject.AddComponent<GlobalSettings>();
-  const fl::ContentReader pacing = progression.RequireChild("globalSettings");
-  settings.enemyNumberPerLevel = pacing.RequireCurve("enemyNumberPerLevel");
-  settings.playerReGainHealthCurve = pacing.RequireCurve("playerReGainHealthCurve");
-  settings.moneyEarnCurve = pacing.RequireCurve("moneyEarnCurve");
+  settings.ReadCurves(progression.RequireChild("globalSettings"));
   auto& hud = scene.CreateObject("HUD").AddComponent<UIManager>();
   fl::SceneObject& canvas = scene.CreateObject("Canvas");
   canvas.AddComponent<fl::Canvas>();

@@ -1,5 +1,6 @@
 #include "progression/GlobalSettings.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <climits>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include "combat/PlayerController.h"
 #include "framework/SA.h"
 #include "framework/SaveData.h"
+#include "platform/content/ContentReader.h"
 #include "platform/core/Input.h"
 #include "platform/core/Key.h"
 #include "platform/core/Log.h"
@@ -19,9 +21,6 @@ using StandardAssets::SA;
 GlobalSettings* GlobalSettings::scr = nullptr;
 
 namespace {
-
-// Levels beyond this are never tabled: past it the count must already be constant.
-constexpr int kMaxTabledLevel = 1 << 22;
 
 bool SameKeys(const std::vector<fl::Keyframe>& a, const std::vector<fl::Keyframe>& b) {
   if (a.size() != b.size()) return false;
@@ -83,15 +82,31 @@ int GlobalSettings::GetMaxEnemyNumber() {
   return RoundCount(enemyNumberPerLevel.Evaluate(static_cast<float>(SA::GetLevel())));
 }
 
+namespace {
+
+// Past the last key the curve holds its end value, so every later level has the same count.
+double FirstConstantLevel(const fl::Curve& counts) {
+  const float last = counts.KeyCount() > 0 ? counts.LastTime() : 0.0f;
+  return std::max(0.0, std::floor(static_cast<double>(last)) + 1.0);
+}
+
+}  // namespace
+
+int GlobalSettings::TabledLevels(const fl::Curve& counts) {
+  return static_cast<int>(std::min(FirstConstantLevel(counts), static_cast<double>(kMaxTabledLevel)));
+}
+
+void GlobalSettings::ReadCurves(const fl::ContentReader& globalSettings) {
+  enemyNumberPerLevel = globalSettings.RequireCurve("enemyNumberPerLevel");
+  playerReGainHealthCurve = globalSettings.RequireCurve("playerReGainHealthCurve");
+  moneyEarnCurve = globalSettings.RequireCurve("moneyEarnCurve");
+}
+
 void GlobalSettings::RebuildCountTable() {
   countKeys_ = enemyNumberPerLevel.Keys();
   countTableBuilt_ = true;
-  // Past the last key the curve holds its end value, so every later level has the same count.
-  const float last = enemyNumberPerLevel.KeyCount() > 0 ? enemyNumberPerLevel.LastTime() : 0.0f;
-  double firstConstant = std::floor(static_cast<double>(last)) + 1.0;
-  if (firstConstant < 0.0) firstConstant = 0.0;
-  int tabled = static_cast<int>(std::min(firstConstant, static_cast<double>(kMaxTabledLevel)));
-  if (firstConstant > kMaxTabledLevel)
+  const int tabled = TabledLevels(enemyNumberPerLevel);
+  if (FirstConstantLevel(enemyNumberPerLevel) > kMaxTabledLevel)
     fl::Log::Warning("GlobalSettings: enemyNumberPerLevel has keys beyond level " +
                      std::to_string(kMaxTabledLevel) + "; counts of later levels are taken as constant");
   countPrefix_.assign(static_cast<std::size_t>(tabled) + 1, 0u);

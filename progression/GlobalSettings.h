@@ -7,6 +7,10 @@
 #include "platform/content/Keyframe.h"
 #include "platform/core/Component.h"
 
+namespace fl {
+class ContentReader;
+}
+
 class GlobalSettings : public fl::Component {
  public:
   // The single instance of the game scene; cleared when it goes.
@@ -36,6 +40,13 @@ class GlobalSettings : public fl::Component {
 
   // A curve value rounded to a whole count, halves to the even neighbour.
   static int RoundCount(float value);
+  // Levels beyond this are never tabled: past it the count must already be constant.
+  static constexpr int kMaxTabledLevel = 1 << 22;
+  // The first level from which on `counts` holds its last value (past its last key), at most
+  // kMaxTabledLevel: the levels before it are summed one by one, the later ones as constant.
+  static int TabledLevels(const fl::Curve& counts);
+  // Takes the three pacing curves from the content's `globalSettings` object.
+  void ReadCurves(const fl::ContentReader& globalSettings);
 
   void OnCreate() override;
   void OnStart() override;

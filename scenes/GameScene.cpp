@@ -710,10 +710,7 @@ void BuildGameScene(fl::Scene& scene) {
   fl::SceneObject& managerObject = scene.CreateObject("Game Manager");
   auto& gameManager = managerObject.AddComponent<GameManager>();
   auto& settings = managerObject.AddComponent<GlobalSettings>();
-  const fl::ContentReader pacing = progression.RequireChild("globalSettings");
-  settings.enemyNumberPerLevel = pacing.RequireCurve("enemyNumberPerLevel");
-  settings.playerReGainHealthCurve = pacing.RequireCurve("playerReGainHealthCurve");
-  settings.moneyEarnCurve = pacing.RequireCurve("moneyEarnCurve");
+  settings.ReadCurves(progression.RequireChild("globalSettings"));
   auto& hud = scene.CreateObject("HUD").AddComponent<UIManager>();
   if (!progression.Ok()) {
     fl::Log::Error(progression.Error());
