@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,12 +14,10 @@
 #include "framework/LoadScript.h"
 #include "framework/PanelManager.h"
 #include "framework/SA.h"
-#include "framework/SaveFile.h"
 #include "framework/SettingsData.h"
 #include "framework/TextSettingsData.h"
 #include "platform/audio/Audio.h"
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/content/Storage.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -46,11 +43,7 @@ fs::path FreshBenchFolder(const char* what) {
 
 BenchGame::BenchGame(Options options) : options_(std::move(options)) {
   const fs::path& dataFolder = session_.DataFolder();
-  if (options_.save) {
-    const std::vector<std::uint8_t> bytes = StandardAssets::SaveFile::Encode(*options_.save);
-    std::ofstream(dataFolder / "save.data", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  if (options_.save) fl::support::WriteSaveRecord(dataFolder, *options_.save);
   // As the program does: the log goes to the data folder; stderr would only slow the figures.
   fl::Log::SetStderr(false);
   fl::Log::SetFile(dataFolder / "fistline.log");

@@ -15,9 +15,7 @@
 #include "framework/PanelManager.h"
 #include "framework/SA.h"
 #include "framework/SaveData.h"
-#include "framework/SaveFile.h"
 #include "platform/content/Random.h"
-#include "platform/content/Storage.h"
 #include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
 #include "progression/GlobalSettings.h"
@@ -51,8 +49,7 @@ SaveData RecordAt(int level, int enemyIndex) {
 }
 
 bool WriteSave(fl::test::GameHarness& game, const SaveData& record) {
-  const auto bytes = SaveFile::Encode(record);
-  return fl::Storage::AtomicReplace(game.DataFolder() / "save.data", std::span<const std::uint8_t>(bytes));
+  return fl::support::WriteSaveRecord(game.DataFolder(), record);
 }
 
 bool Ready() {

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "framework/SaveData.h"
-#include "framework/SaveFile.h"
-#include "platform/content/Storage.h"
 #include "progression/GlobalSettings.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/GameHarness.h"
@@ -44,8 +42,7 @@ StandardAssets::SaveData RecordAt(int level, int enemyIndex) {
 }
 
 void WriteSave(const fs::path& folder, const StandardAssets::SaveData& record) {
-  const auto bytes = StandardAssets::SaveFile::Encode(record);
-  ASSERT_TRUE(fl::Storage::AtomicReplace(folder / "save.data", std::span<const std::uint8_t>(bytes)));
+  ASSERT_TRUE(fl::support::WriteSaveRecord(folder, record));
 }
 
 // The first enemy of `level`, as the game counts the enemies of the levels before it.

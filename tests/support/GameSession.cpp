@@ -3,8 +3,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "framework/SaveData.h"
+#include "framework/SaveFile.h"
 #include "platform/content/Storage.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Services.h"
@@ -22,6 +27,11 @@ std::filesystem::path FreshTemporaryFolder(const char* what) {
   std::filesystem::remove_all(path, ec);
   std::filesystem::create_directories(path, ec);
   return path;
+}
+
+bool WriteSaveRecord(const std::filesystem::path& folder, const StandardAssets::SaveData& record) {
+  const std::vector<std::uint8_t> bytes = StandardAssets::SaveFile::Encode(record);
+  return fl::Storage::AtomicReplace(folder / "save.data", std::span<const std::uint8_t>(bytes));
 }
 
 GameSession::GameSession(const char* what) {

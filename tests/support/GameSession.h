@@ -12,6 +12,10 @@ class Backend;
 class Engine;
 }  // namespace fl
 
+namespace StandardAssets {
+class SaveData;
+}
+
 namespace fl::support {
 
 class GameSession {
@@ -44,5 +48,8 @@ class GameSession {
 
 // An empty folder under the temporary folder named for this process, `what` and a counter.
 std::filesystem::path FreshTemporaryFolder(const char* what);
+
+// Writes `record` as the save file of data folder `folder`, as the game replaces it.
+bool WriteSaveRecord(const std::filesystem::path& folder, const StandardAssets::SaveData& record);
 
 }  // namespace fl::support
