@@ -300,11 +300,13 @@ TEST_F(CommandLineTest, OnlyAWindowedRunLoadsTheWindowModuleAndSdl) {
     std::vector<std::string> args = {kProgram.string(), "--data-dir", data.string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                     "HOME=" + folder_.Path().string()};
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
