@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/WindowedModuleLoader.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
@@ -93,12 +94,18 @@ void ShowFolderInUse(const CommandLine& cl, const std::string& message) {
   options.width = cl.windowWidth;
   options.height = cl.windowHeight;
   std::string error;
-  std::unique_ptr<SdlBackend> window = SdlBackend::Create(options, &error);
-  if (!window) {
-    SdlBackend::ShowMessage(kTitle, message);
+  const WindowedModule* module = LoadWindowedModule(&error);
+  if (!module) {
+    // The message itself is on stderr already.
+    std::fprintf(stderr, "The game cannot open its window: %s\n", error.c_str());
     return;
   }
-  if (!cl.screenshot.empty()) window->SetScreenshot(cl.screenshot, cl.screenshotFrame);
+  std::unique_ptr<SdlBackend> window = module->create(options, &error);
+  if (!window) {
+    module->showMessage(kTitle, message);
+    return;
+  }
+  if (!cl.screenshot.empty()) module->setScreenshot(*window, cl.screenshot, cl.screenshotFrame);
   const double seconds = cl.seconds > 0.0 ? cl.seconds : kDefaultSeconds;
   {
     Engine engine(*window);

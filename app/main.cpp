@@ -13,6 +13,7 @@
 
 #include "app/CommandLine.h"
 #include "app/FolderInUse.h"
+#include "app/WindowedModuleLoader.h"
 #include "combat/PoseTrace.h"
 #include "devtools/Autoplay.h"
 #include "devtools/AutoplayBackend.h"
@@ -22,11 +23,10 @@
 #include "framework/SA.h"
 #include "framework/SettingsData.h"
 #include "platform/audio/Audio.h"
+#include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioRecording.h"
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/backend/sdl/SdlAudioOutput.h"
 #include "platform/backend/sdl/SdlBackend.h"
-#include "platform/backend/sdl/SdlHaptics.h"
 #include "platform/content/ProgramFiles.h"
 #include "platform/content/Random.h"
 #include "platform/content/Resources.h"
@@ -171,16 +171,26 @@ int main(int argc, char** argv) {
   std::unique_ptr<fl::Backend> backend;
   fl::HeadlessBackend* headless = nullptr;
   fl::SdlBackend* windowed = nullptr;
+  const fl::WindowedModule* windowModule = nullptr;
   if (cl.headless) {
     auto h = std::make_unique<fl::HeadlessBackend>();
     if (cl.windowGiven) h->SetScreenSize(cl.windowWidth, cl.windowHeight);
     headless = h.get();
     backend = std::move(h);
   } else {
+    // The window's code and libraries are loaded only now, for a windowed run.
+    windowModule = fl::LoadWindowedModule(&error);
+    if (!windowModule) {
+      std::fprintf(stderr, "The game cannot open its window: %s\n", error.c_str());
+      fl::Log::SetStderr(false);
+      fl::Log::Error("The game cannot open its window: " + error);
+      fl::Log::SetFile({});
+      return 2;
+    }
     fl::SdlOptions options;
     options.width = cl.windowWidth;
     options.height = cl.windowHeight;
-    auto w = fl::SdlBackend::Create(options, &error);
+    auto w = windowModule->create(options, &error);
     if (!w) {
       std::fprintf(stderr,
                    "No display available (%s). Run with --headless, or set "
@@ -191,8 +201,8 @@ int main(int argc, char** argv) {
       fl::Log::SetFile({});
       return 2;
     }
-    if (!cl.screenshot.empty()) w->SetScreenshot(cl.screenshot, cl.screenshotFrame);
-    fl::Services::SetHaptics(std::make_unique<fl::SdlHaptics>());
+    if (!cl.screenshot.empty()) windowModule->setScreenshot(*w, cl.screenshot, cl.screenshotFrame);
+    fl::Services::SetHaptics(windowModule->makeHaptics());
     windowed = w.get();
     backend = std::move(w);
   }
@@ -287,7 +297,7 @@ int main(int argc, char** argv) {
       // The sound device opens once the first frame is on screen: finding one can take a
       // tenth of a second (longer on a machine without one), and the loading screen plays
       // nothing. Without a device a recorder stays in place and the game runs silent.
-      if (windowed && ran == 1) fl::Audio::SetOutput(std::make_unique<fl::SdlAudioOutput>());
+      if (windowed && ran == 1) fl::Audio::SetOutput(windowModule->makeAudioOutput());
     }
     if (engine.Failed()) {
       stopReason = "the game's content could not be built";

@@ -1,13 +1,19 @@
 // The fistline program's command line, run as a person would run it: exit codes, messages
 // and what lands in the data folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/content/Storage.h"
@@ -242,30 +248,126 @@ TEST_F(CommandLineTest, AnInstalledCopyPlaysFromItsOwnPrefix) {
   ASSERT_EQ(std::system(install.c_str()), 0) << install;
   std::filesystem::rename(installed, moved);
   const std::filesystem::path program = moved / "bin" / "fistline";
-  for (const char* file :
-       {"share/fistline/content/SettingsData.json", "share/fistline/fonts/ui.ttf",
-        "share/applications/org.fistline.Fistline.desktop",
-        "share/metainfo/org.fistline.Fistline.metainfo.xml",
-        "share/icons/hicolor/256x256/apps/org.fistline.Fistline.png", "share/licenses/fistline/LICENSE"})
+  for (const char* file : {"share/fistline/content/SettingsData.json", "share/fistline/fonts/ui.ttf",
+                           "share/applications/org.fistline.Fistline.desktop",
+                           "share/metainfo/org.fistline.Fistline.metainfo.xml",
+                           "share/icons/hicolor/256x256/apps/org.fistline.Fistline.png",
+                           "share/licenses/fistline/LICENSE", "lib/fistline/fistline-window.so"})
     EXPECT_TRUE(std::filesystem::is_regular_file(moved / file)) << file;
+  EXPECT_EQ(ReadFile(moved / "lib/fistline/fistline-window.so").find(".debug_info"), std::string::npos)
+      << "the installed window module keeps its debug info";
   const std::string binary = ReadFile(program);
   ASSERT_FALSE(binary.empty());
   EXPECT_EQ(binary.find(FL_BUILD_DIR), std::string::npos) << "the build folder's path is compiled in";
   EXPECT_EQ(binary.find(".debug_info"), std::string::npos) << "the installed program keeps its debug info";
 
-  const std::string command = "env -u FISTLINE_CONTENT '" + program.string() +
-                              "' --headless --autoplay --seconds 120 --seed 1" + DataDir() +
-                              " 2>&1 </dev/null";
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_TRUE(pipe);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-  EXPECT_NE(output.find(" won, 0 lost"), std::string::npos) << output;
-  EXPECT_EQ(output.find(" 0 won"), std::string::npos) << output;
+  const ProgramRun run =
+      RunProgram(program, "-u FISTLINE_CONTENT", "--headless --autoplay --seconds 120 --seed 1" + DataDir());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find(" won, 0 lost"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(" 0 won"), std::string::npos) << run.output;
+
+  // Its window opens too, with the window module from the same prefix.
+  const std::filesystem::path shot = folder_ / "installed.png";
+  const ProgramRun windowed =
+      RunProgram(program, "-u FISTLINE_CONTENT SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy",
+                 "--fixed-step --frames 20 --window 200x356 --screenshot '" + shot.string() +
+                     "' --screenshot-frame 20 --data-dir '" + (folder_ / "windowed").string() + "'");
+  if (windowed.output.find("No display available") != std::string::npos)
+    GTEST_SKIP() << "no offscreen GL context here";
+  EXPECT_EQ(windowed.exitCode, 0) << windowed.output;
+  EXPECT_TRUE(std::filesystem::is_regular_file(shot));
+}
+
+// What a running program has mapped: its libraries and modules, one line of /proc/PID/maps each.
+std::string MappedFiles(pid_t pid) { return ReadFile("/proc/" + std::to_string(pid) + "/maps"); }
+
+// A headless run loads neither the window module nor SDL; a windowed run loads both, once it
+// opens its window.
+TEST_F(CommandLineTest, OnlyAWindowedRunLoadsTheWindowModuleAndSdl) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool window;
+  };
+  const std::vector<Case> cases = {
+      {"headless", {"--headless"}, false},
+      {"windowed", {"--window", "200x356"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path data = folder_ / c.name;
+    std::vector<std::string> args = {kProgram.string(), "--data-dir", data.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                    "HOME=" + folder_.Path().string()};
+    std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // Scene 1 is up once the log says so; the window and its module came before it.
+    bool ready = false;
+    for (int i = 0; i < 400 && !ready; ++i) {
+      ready = ReadFile(data / "fistline.log").find("Game scene ready") != std::string::npos;
+      if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::string maps = MappedFiles(pid);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (c.window && ReadFile(data / "fistline.log").find("No display available") != std::string::npos)
+      GTEST_SKIP() << "no offscreen GL context here";
+    ASSERT_TRUE(ready) << ReadFile(data / "fistline.log");
+    EXPECT_EQ(maps.find("fistline-window.so") != std::string::npos, c.window) << maps;
+    EXPECT_EQ(maps.find("libSDL2") != std::string::npos, c.window) << maps;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+}
+
+// A program whose window module is missing or is not one says so and stops; headless it
+// plays as ever.
+TEST_F(CommandLineTest, AWindowedRunWithoutAUsableWindowModuleSaysWhyAndFails) {
+  struct Case {
+    const char* name;
+    const char* module;  // what lies beside the program as its module (nullptr: nothing)
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"missing", nullptr, "is not installed beside the program"},
+      {"not a module", "not a shared object", "cannot be loaded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path lone = folder_ / c.name;
+    std::filesystem::create_directories(lone);
+    std::filesystem::copy_file(kProgram, lone / "fistline");
+    if (c.module) {
+      FILE* f = std::fopen((lone / "fistline-window.so").c_str(), "w");
+      ASSERT_TRUE(f);
+      std::fputs(c.module, f);
+      std::fclose(f);
+    }
+    const std::string content = "FISTLINE_CONTENT='" + std::string(FL_BUILD_DIR) + "/content'";
+    const ProgramRun windowed =
+        RunProgram(lone / "fistline", "SDL_VIDEODRIVER=offscreen " + content, "--frames 5" + DataDir());
+    EXPECT_EQ(windowed.exitCode, 2) << windowed.output;
+    EXPECT_NE(windowed.output.find("cannot open its window"), std::string::npos) << windowed.output;
+    EXPECT_NE(windowed.output.find(c.message), std::string::npos) << windowed.output;
+    const ProgramRun headless = RunProgram(lone / "fistline", content, "--headless --frames 5" + DataDir());
+    EXPECT_EQ(headless.exitCode, 0) << headless.output;
+  }
 }
 
 TEST_F(CommandLineTest, AProgramWithoutItsContentSaysWhereItLookedAndFails) {
@@ -276,16 +378,9 @@ TEST_F(CommandLineTest, AProgramWithoutItsContentSaysWhereItLookedAndFails) {
   for (const std::string& env :
        {std::string("-u FISTLINE_CONTENT"), "FISTLINE_CONTENT='" + (folder_ / "nowhere").string() + "'"}) {
     SCOPED_TRACE(env);
-    const std::string command = "env " + env + " '" + (lone / "fistline").string() +
-                                "' --headless --frames 200" + DataDir() + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    std::string output;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << output;
-    EXPECT_NE(output.find("content was not found"), std::string::npos) << output;
+    const ProgramRun run = RunProgram(lone / "fistline", env, "--headless --frames 200" + DataDir());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("content was not found"), std::string::npos) << run.output;
   }
 }
 

@@ -12,7 +12,11 @@ const std::filesystem::path& ProgramPath() {
 }
 
 ProgramRun RunProgram(const std::string& env, const std::string& args) {
-  const std::string command = "env " + env + " '" + ProgramPath().string() + "' " + args + " 2>&1 </dev/null";
+  return RunProgram(ProgramPath(), env, args);
+}
+
+ProgramRun RunProgram(const std::filesystem::path& program, const std::string& env, const std::string& args) {
+  const std::string command = "env " + env + " '" + program.string() + "' " + args + " 2>&1 </dev/null";
   ProgramRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return run;

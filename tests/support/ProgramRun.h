@@ -16,5 +16,7 @@ struct ProgramRun {
 // Runs the program with `args` (a shell fragment) and `env` settings in front, e.g.
 // "SDL_VIDEODRIVER=offscreen"; no input.
 ProgramRun RunProgram(const std::string& env, const std::string& args);
+// The same for another copy of the program (an installed or a moved one).
+ProgramRun RunProgram(const std::filesystem::path& program, const std::string& env, const std::string& args);
 
 }  // namespace fl::test
