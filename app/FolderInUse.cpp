@@ -100,7 +100,7 @@ void ShowFolderInUse(const CommandLine& cl, const std::string& message) {
     std::fprintf(stderr, "The game cannot open its window: %s\n", error.c_str());
     return;
   }
-  std::unique_ptr<SdlBackend> window = module->create(options, &error);
+  std::unique_ptr<Backend> window = module->create(options, &error);
   if (!window) {
     module->showMessage(kTitle, message);
     return;
@@ -118,7 +118,7 @@ void ShowFolderInUse(const CommandLine& cl, const std::string& message) {
       if (cl.frames > 0 ? frame + 1 >= cl.frames : engine.GetClock().RealTime() >= seconds) break;
     }
   }
-  if (!cl.screenshot.empty() && !window->ScreenshotWritten())
+  if (!cl.screenshot.empty() && !module->screenshotWritten(*window))
     std::fprintf(stderr, "The screenshot of frame %lld was not written to %s\n", cl.screenshotFrame,
                  cl.screenshot.c_str());
 }

@@ -50,9 +50,9 @@ const WindowedModule* Open(std::string* error) {
   using Entry = const WindowedModule* (*)();
   void* symbol = ::dlsym(handle, kWindowedModuleEntry);
   const WindowedModule* module = symbol ? reinterpret_cast<Entry>(symbol)() : nullptr;
-  if (!module || std::strcmp(module->version, FL_VERSION) != 0 || module->backendSize != sizeof(SdlBackend) ||
-      !module->create || !module->setScreenshot || !module->showMessage || !module->makeHaptics ||
-      !module->makeAudioOutput) {
+  if (!module || std::strcmp(module->version, FL_VERSION) != 0 || module->optionsSize != sizeof(SdlOptions) ||
+      !module->create || !module->setScreenshot || !module->screenshotWritten || !module->showMessage ||
+      !module->makeHaptics || !module->makeAudioOutput) {
     *error = "the window module " + file.string() + " belongs to another version of the program";
     ::dlclose(handle);
     return nullptr;

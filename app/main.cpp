@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<fl::Backend> backend;
   fl::HeadlessBackend* headless = nullptr;
-  fl::SdlBackend* windowed = nullptr;
+  fl::Backend* windowed = nullptr;
   const fl::WindowedModule* windowModule = nullptr;
   if (cl.headless) {
     auto h = std::make_unique<fl::HeadlessBackend>();
@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
                  "The game's content could not be built from %s (see the log); set FISTLINE_CONTENT to "
                  "the content folder if it is elsewhere.\n",
                  fl::Resources::ContentFolder().string().c_str());
-  if (windowed && !cl.screenshot.empty() && !windowed->ScreenshotWritten()) {
+  if (windowed && !cl.screenshot.empty() && !windowModule->screenshotWritten(*windowed)) {
     fl::Log::Error(
         fmt::format("The screenshot of frame {} was not written to {}", cl.screenshotFrame, cl.screenshot));
     exitCode = 1;

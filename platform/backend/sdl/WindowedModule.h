@@ -18,15 +18,17 @@ class AudioOutput;
 class HapticsDevice;
 
 struct WindowedModule {
-  // The version the module was built for and the size of its backend, which must match the
-  // program's: a module left from another build is refused rather than called.
+  // The version the module was built for and the size of the options it takes, which must
+  // match the program's: a module left from another build is refused rather than called.
   const char* version = "";
-  std::size_t backendSize = 0;
+  std::size_t optionsSize = 0;
 
-  // SdlBackend::Create.
-  std::unique_ptr<SdlBackend> (*create)(const SdlOptions& options, std::string* error) = nullptr;
-  // SdlBackend::SetScreenshot.
-  void (*setScreenshot)(SdlBackend& backend, const std::filesystem::path& path, std::int64_t frame) = nullptr;
+  // SdlBackend::Create. The program sees only the Backend: the backend's own type stays in
+  // the module.
+  std::unique_ptr<Backend> (*create)(const SdlOptions& options, std::string* error) = nullptr;
+  // SdlBackend::SetScreenshot and ScreenshotWritten, for a backend `create` made.
+  void (*setScreenshot)(Backend& backend, const std::filesystem::path& path, std::int64_t frame) = nullptr;
+  bool (*screenshotWritten)(const Backend& backend) = nullptr;
   // SdlBackend::ShowMessage.
   bool (*showMessage)(const std::string& title, const std::string& text) = nullptr;
   // The haptics device and the sound device's output.
