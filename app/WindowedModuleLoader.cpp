@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 
 #include "platform/content/ProgramFiles.h"
@@ -11,13 +12,16 @@ namespace fl {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr const char* kWindowedModuleFile = "fistline-window.so";
+
+// Where the module is looked for, in order, for a program in `programFolder`.
 fs::path InstalledWindowedModule(const fs::path& programFolder) {
   return programFolder / ".." / "lib" / "fistline" / kWindowedModuleFile;
 }
 
 fs::path BuiltWindowedModule(const fs::path& programFolder) { return programFolder / kWindowedModuleFile; }
-
-namespace {
 
 const WindowedModule* Open(std::string* error) {
   const fs::path folder = ProgramFiles::ProgramFolder();

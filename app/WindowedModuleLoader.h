@@ -2,19 +2,11 @@
 // Opens the windowed backend's module (fistline-window.so) the first time a window is asked
 // for, from beside the program: <prefix>/lib/fistline installed, the program's own folder in
 // a build folder. The module stays loaded until the program ends.
-#include <filesystem>
 #include <string>
 
 #include "platform/backend/sdl/WindowedModule.h"
 
 namespace fl {
-
-// The module's file name.
-inline constexpr const char* kWindowedModuleFile = "fistline-window.so";
-
-// Where the module is looked for, in order, for a program in `programFolder`.
-std::filesystem::path InstalledWindowedModule(const std::filesystem::path& programFolder);
-std::filesystem::path BuiltWindowedModule(const std::filesystem::path& programFolder);
 
 // The module's table, loaded once; nullptr with the reason when it is missing, cannot be
 // loaded or was built for another version of the program.

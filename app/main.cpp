@@ -55,6 +55,16 @@ void InstallStopSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+// A windowed run that cannot have its window: `shown` on stderr, `logged` in the log only,
+// and the status the program exits with.
+int WindowFailed(const std::string& shown, const std::string& logged) {
+  std::fprintf(stderr, "%s\n", shown.c_str());
+  fl::Log::SetStderr(false);
+  fl::Log::Error(logged);
+  fl::Log::SetFile({});
+  return 2;
+}
+
 std::uint64_t TimeSeed() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const auto steady = std::chrono::steady_clock::now().time_since_epoch();
@@ -170,8 +180,8 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<fl::Backend> backend;
   fl::HeadlessBackend* headless = nullptr;
-  fl::Backend* windowed = nullptr;
-  const fl::WindowedModule* windowModule = nullptr;
+  // The window module, in a windowed run only.
+  const fl::WindowedModule* windowed = nullptr;
   if (cl.headless) {
     auto h = std::make_unique<fl::HeadlessBackend>();
     if (cl.windowGiven) h->SetScreenSize(cl.windowWidth, cl.windowHeight);
@@ -179,31 +189,22 @@ int main(int argc, char** argv) {
     backend = std::move(h);
   } else {
     // The window's code and libraries are loaded only now, for a windowed run.
-    windowModule = fl::LoadWindowedModule(&error);
-    if (!windowModule) {
-      std::fprintf(stderr, "The game cannot open its window: %s\n", error.c_str());
-      fl::Log::SetStderr(false);
-      fl::Log::Error("The game cannot open its window: " + error);
-      fl::Log::SetFile({});
-      return 2;
-    }
+    const fl::WindowedModule* module = fl::LoadWindowedModule(&error);
+    if (!module)
+      return WindowFailed("The game cannot open its window: " + error,
+                          "The game cannot open its window: " + error);
     fl::SdlOptions options;
     options.width = cl.windowWidth;
     options.height = cl.windowHeight;
-    auto w = windowModule->create(options, &error);
-    if (!w) {
-      std::fprintf(stderr,
-                   "No display available (%s). Run with --headless, or set "
-                   "SDL_VIDEODRIVER=offscreen to render without a screen.\n",
-                   error.c_str());
-      fl::Log::SetStderr(false);
-      fl::Log::Error("No display available: " + error);
-      fl::Log::SetFile({});
-      return 2;
-    }
-    if (!cl.screenshot.empty()) windowModule->setScreenshot(*w, cl.screenshot, cl.screenshotFrame);
-    fl::Services::SetHaptics(windowModule->makeHaptics());
-    windowed = w.get();
+    auto w = module->create(options, &error);
+    if (!w)
+      return WindowFailed(
+          "No display available (" + error +
+              "). Run with --headless, or set SDL_VIDEODRIVER=offscreen to render without a screen.",
+          "No display available: " + error);
+    if (!cl.screenshot.empty()) module->setScreenshot(*w, cl.screenshot, cl.screenshotFrame);
+    fl::Services::SetHaptics(module->makeHaptics());
+    windowed = module;
     backend = std::move(w);
   }
   if (!cl.recordAudio.empty() && !fl::AudioRecording::Start(cl.recordAudio, &error)) {
@@ -297,7 +298,7 @@ int main(int argc, char** argv) {
       // The sound device opens once the first frame is on screen: finding one can take a
       // tenth of a second (longer on a machine without one), and the loading screen plays
       // nothing. Without a device a recorder stays in place and the game runs silent.
-      if (windowed && ran == 1) fl::Audio::SetOutput(windowModule->makeAudioOutput());
+      if (windowed && ran == 1) fl::Audio::SetOutput(windowed->makeAudioOutput());
     }
     if (engine.Failed()) {
       stopReason = "the game's content could not be built";
@@ -322,7 +323,7 @@ int main(int argc, char** argv) {
                  "The game's content could not be built from %s (see the log); set FISTLINE_CONTENT to "
                  "the content folder if it is elsewhere.\n",
                  fl::Resources::ContentFolder().string().c_str());
-  if (windowed && !cl.screenshot.empty() && !windowModule->screenshotWritten(*windowed)) {
+  if (windowed && !cl.screenshot.empty() && !windowed->screenshotWritten(*backend)) {
     fl::Log::Error(
         fmt::format("The screenshot of frame {} was not written to {}", cl.screenshotFrame, cl.screenshot));
     exitCode = 1;
