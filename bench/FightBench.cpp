@@ -121,12 +121,7 @@ BENCHMARK(BM_FightFrameRagdollsNotSimulated)
 // The save record of a player at `level` on the level's first enemy: the enemies of every earlier
 // level as the game counts them, plus one.
 StandardAssets::SaveData RecordAtLevel(int level, int previousEnemies) {
-  StandardAssets::SaveData record;
-  record.privacyPolicyAccepted = true;
-  record.level = level;
-  record.enemyIndex = previousEnemies + 1;
-  record.tapTutCompleted = true;
-  record.upgradeTutCompleted = true;
+  StandardAssets::SaveData record = fl::support::PlayedRecord(level, previousEnemies + 1);
   record.levelStarts = level;
   return record;
 }

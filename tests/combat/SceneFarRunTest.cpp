@@ -38,16 +38,6 @@ struct Frame {
   bool moving = false;
 };
 
-SaveData RecordAt(int level, int enemyIndex) {
-  SaveData r;
-  r.privacyPolicyAccepted = true;
-  r.level = level;
-  r.enemyIndex = enemyIndex;
-  r.tapTutCompleted = true;
-  r.upgradeTutCompleted = true;
-  return r;
-}
-
 bool WriteSave(fl::test::GameHarness& game, const SaveData& record) {
   return fl::support::WriteSaveRecord(game.DataFolder(), record);
 }
@@ -61,7 +51,7 @@ bool Ready() {
 // The first enemy of `level`, as the game counts the enemies of the levels before it.
 int FirstEnemyOf(int level) {
   fl::test::GameHarness game;
-  if (!WriteSave(game, RecordAt(level, 1))) return -1;
+  if (!WriteSave(game, fl::support::PlayedRecord(level, 1))) return -1;
   if (!game.RunUntil([] { return GlobalSettings::scr != nullptr; }, 3000)) return -1;
   return GlobalSettings::scr->GetPreviousMaxEnemyNumber() + 1;
 }
@@ -74,7 +64,7 @@ std::vector<Frame> PlayStart(int level) {
   const int first = FirstEnemyOf(level);
   EXPECT_GT(first, 0);
   fl::test::GameHarness game;
-  EXPECT_TRUE(WriteSave(game, RecordAt(level, first)));
+  EXPECT_TRUE(WriteSave(game, fl::support::PlayedRecord(level, first)));
   if (!game.RunUntil(Ready, 900)) {
     ADD_FAILURE() << "the game scene did not start";
     return {};

@@ -31,13 +31,8 @@ std::string Slurp(const fs::path& p) {
 // A record at `level` and `enemyIndex`; at a high level the upgrades match it, so the fighter
 // lives long enough to trade strikes.
 StandardAssets::SaveData RecordAt(int level, int enemyIndex) {
-  StandardAssets::SaveData r;
+  StandardAssets::SaveData r = fl::support::PlayedRecord(level, enemyIndex);
   r.upgradeLevelHealth = r.upgradeLevelPower = level > 1 ? level : 0;
-  r.privacyPolicyAccepted = true;
-  r.level = level;
-  r.enemyIndex = enemyIndex;
-  r.tapTutCompleted = true;
-  r.upgradeTutCompleted = true;
   return r;
 }
 

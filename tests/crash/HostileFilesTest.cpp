@@ -163,6 +163,21 @@ std::vector<std::uint8_t> MakeSparse(const fs::path& path) {
   return {};
 }
 
+// Writes `record` as the save; returns its bytes, for the cases that must keep them.
+std::vector<std::uint8_t> WriteSave(const fs::path& data, const StandardAssets::SaveData& record) {
+  const std::vector<std::uint8_t> bytes = Encoded(record);
+  WriteBytes(data / "save.data", bytes);
+  return bytes;
+}
+
+// A check that the run's log names `phrase`.
+std::function<void(const fs::path&)> LogMentions(std::string phrase) {
+  return [phrase = std::move(phrase)](const fs::path& d) {
+    EXPECT_NE(fl::Storage::ReadText(d / "fistline.log").value_or("").find(phrase), std::string::npos)
+        << phrase;
+  };
+}
+
 // A copy of the content without one file.
 fs::path OneFileShort() {
   return fs::temp_directory_path() / ("fl-hostile-content-" + std::to_string(::getpid()));
@@ -201,7 +216,7 @@ const HostileCase kCases[] = {
      [](const fs::path& d) {
        StandardAssets::SaveData r;
        r.level = std::numeric_limits<std::int32_t>::max();
-       WriteBytes(d / "save.data", Encoded(r));
+       WriteSave(d, r);
        // A save play can give: kept as it is, and played on from.
        return std::vector<std::uint8_t>{};
      },
@@ -220,8 +235,7 @@ const HostileCase kCases[] = {
      [](const fs::path& d) {
        StandardAssets::SaveData r;
        r.enemyIndex = -2000000000;
-       WriteBytes(d / "save.data", Encoded(r));
-       return Encoded(r);
+       return WriteSave(d, r);
      },
      "save.data", true},
     {"EnemyIndexBeyondItsLevel",
@@ -230,39 +244,31 @@ const HostileCase kCases[] = {
        StandardAssets::SaveData r;
        r.level = 3;
        r.enemyIndex = 100000;
-       WriteBytes(d / "save.data", Encoded(r));
-       return Encoded(r);
+       return WriteSave(d, r);
      },
      "save.data",
      true,
      0,
      {},
-     [](const fs::path& d) {
-       EXPECT_NE(fl::Storage::ReadText(d / "fistline.log").value_or("").find("enemy index 100000 to 26"),
-                 std::string::npos);
-     }},
+     LogMentions("enemy index 100000 to 26")},
     {"EnemyIndexAtTheTop",
      [](const fs::path& d) {
        StandardAssets::SaveData r;
        r.enemyIndex = std::numeric_limits<std::int32_t>::max();
-       WriteBytes(d / "save.data", Encoded(r));
-       return Encoded(r);
+       return WriteSave(d, r);
      },
      "save.data",
      true,
      0,
      {},
-     [](const fs::path& d) {
-       EXPECT_NE(fl::Storage::ReadText(d / "fistline.log").value_or("").find("to 6, the highest"),
-                 std::string::npos);
-     }},
+     LogMentions("to 6, the highest")},
     {"LastEnemyOfTheLevel",
      [](const fs::path& d) {
        // A save play gives: kept as it is, nothing moved aside.
        StandardAssets::SaveData r;
        r.level = 3;
        r.enemyIndex = 26;
-       WriteBytes(d / "save.data", Encoded(r));
+       WriteSave(d, r);
        return std::vector<std::uint8_t>{};
      },
      "",
@@ -277,16 +283,14 @@ const HostileCase kCases[] = {
      [](const fs::path& d) {
        StandardAssets::SaveData r;
        r.money = std::numeric_limits<float>::quiet_NaN();
-       WriteBytes(d / "save.data", Encoded(r));
-       return Encoded(r);
+       return WriteSave(d, r);
      },
      "save.data", true},
     {"MoneyMinusInfinity",
      [](const fs::path& d) {
        StandardAssets::SaveData r;
        r.money = -std::numeric_limits<float>::infinity();
-       WriteBytes(d / "save.data", Encoded(r));
-       return Encoded(r);
+       return WriteSave(d, r);
      },
      "save.data", true},
     {"MissingContentFolder",

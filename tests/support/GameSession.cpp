@@ -29,6 +29,16 @@ std::filesystem::path FreshTemporaryFolder(const char* what) {
   return path;
 }
 
+StandardAssets::SaveData PlayedRecord(int level, int enemyIndex) {
+  StandardAssets::SaveData r;
+  r.privacyPolicyAccepted = true;
+  r.level = level;
+  r.enemyIndex = enemyIndex;
+  r.tapTutCompleted = true;
+  r.upgradeTutCompleted = true;
+  return r;
+}
+
 bool WriteSaveRecord(const std::filesystem::path& folder, const StandardAssets::SaveData& record) {
   const std::vector<std::uint8_t> bytes = StandardAssets::SaveFile::Encode(record);
   return fl::Storage::AtomicReplace(folder / "save.data", std::span<const std::uint8_t>(bytes));

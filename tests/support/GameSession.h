@@ -49,6 +49,10 @@ class GameSession {
 // An empty folder under the temporary folder named for this process, `what` and a counter.
 std::filesystem::path FreshTemporaryFolder(const char* what);
 
+// The save record of a player past the privacy policy and both tutorials, at `level` on enemy
+// `enemyIndex`; everything else as a fresh record.
+StandardAssets::SaveData PlayedRecord(int level, int enemyIndex);
+
 // Writes `record` as the save file of data folder `folder`, as the game replaces it.
 bool WriteSaveRecord(const std::filesystem::path& folder, const StandardAssets::SaveData& record);
 
