@@ -79,6 +79,7 @@ void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
     localRotation_ = glm::normalize(q);
     localPosition_ = p;
   }
+  localPrecise_ = glm::dvec3(localPosition_);
   MarkDirty();
 }
 

@@ -52,6 +52,8 @@ TEST_F(TransformTest, PositionAndRotationAtOnceEqualRotationThenPosition) {
     EXPECT_EQ(free.LocalPosition(), freeTwin.LocalPosition());
     EXPECT_EQ(free.LocalRotation(), freeTwin.LocalRotation());
     ExpectVec(a.Position(), p);
+    ExpectVec(Vec3(a.PrecisePosition()), p);
+    ExpectVec(Vec3(free.PrecisePosition()), p);
     ExpectSameRotation(a.Rotation(), q);
     ExpectVec(below.Position(), a.TransformPoint({0, 1, 0}));
     root.SetLocalEulerAngles({-5, 120, 30});  // the second round under a parent that moved
