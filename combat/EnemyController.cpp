@@ -269,23 +269,23 @@ void EnemyController::Hit() {
   PoseTrace::Note("punch", "player", player->IsDead());
   const fl::Transform& t = GetTransform();
   const fl::Vec3 f = t.Forward(), u = t.Up(), r = t.Right();
+  // Places are taken in double, so that far out the reel, the flash and the effects still meet
+  // the punch.
+  const glm::dvec3 at = t.PrecisePosition();
+  const glm::dvec3 punchAt = at + glm::dvec3(0.75f * f + 1.4f * u);
   // Presentation only: the fighter's body reels from the punch.
-  if (player->ragdoll)
-    player->ragdoll->Strike(t.PrecisePosition() + glm::dvec3(0.75f * f + 1.4f * u),
-                            PlayerController::kStrikeImpulse * f);
+  if (player->ragdoll) player->ragdoll->Strike(punchAt, PlayerController::kStrikeImpulse * f);
   if (HitFlash* flash = player->Owner().GetComponent<HitFlash>())
     if (const fl::Skeleton* skeleton = player->Owner().GetComponent<fl::Skeleton>()) {
       std::vector<fl::SceneObject*> bones{&player->Owner()};
       for (int b = 0; b < fl::kHumanBoneCount; ++b)
         if (fl::Transform* bone = skeleton->Bone(fl::HumanBoneAt(b))) bones.push_back(&bone->Owner());
-      flash->Flash(bones, t.PrecisePosition() + glm::dvec3(0.75f * f + 1.4f * u));
+      flash->Flash(bones, punchAt);
     }
   using PT = ParticleManager::ParticleType;
   ParticleManager* particles = ParticleManager::scr;
-  // The effects are placed in double, so that far out they still play where the punch lands.
-  const glm::dvec3 at = t.PrecisePosition();
   if (curAnimationType == AnimationType::RightPunch) {
-    if (particles) particles->PlayParticle(PT::heavyE, at + glm::dvec3(0.75f * f + 1.4f * u));
+    if (particles) particles->PlayParticle(PT::heavyE, punchAt);
     PlayPunchOrKickSound(false);
   } else if (curAnimationType == AnimationType::LeftPunch) {
     if (particles) particles->PlayParticle(PT::lightE, at + glm::dvec3(0.75f * f + 1.4f * u - 0.075f * r));

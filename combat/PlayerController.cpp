@@ -172,19 +172,20 @@ void PlayerController::Hit() {
   EnemyController* enemy = CurrentEnemyOrNull();
   if (!enemy || enemy->IsDead()) return;
   const fl::Vec3 f = GetTransform().Forward();
+  // Where the strike lands, in double, so that far out the effect and the struck body's reel
+  // still meet it.
+  const glm::dvec3 strikeAt =
+      GetTransform().PrecisePosition() + glm::dvec3(StrikeEffectOffset(curAnimationType, GetTransform()));
   if (IsStrike(curAnimationType)) {
     using PT = ParticleManager::ParticleType;
     ParticleManager* particles = ParticleManager::scr;
     const bool kick = IsKick(curAnimationType);
-    // The effect is placed in double, so that far out it still plays where the strike lands.
-    const glm::dvec3 effectAt =
-        GetTransform().PrecisePosition() + glm::dvec3(StrikeEffectOffset(curAnimationType, GetTransform()));
     if (curAnimationType == AnimationType::RightPunch) {
-      if (particles) particles->PlayParticle(PT::heavyP, effectAt);
+      if (particles) particles->PlayParticle(PT::heavyP, strikeAt);
     } else if (curAnimationType == AnimationType::LeftPunch) {
-      if (particles) particles->PlayParticle(PT::lightP, effectAt);
+      if (particles) particles->PlayParticle(PT::lightP, strikeAt);
     } else {
-      if (particles) particles->PlayParticle(PT::kick, effectAt, fl::QuatFromEuler(0.0f, 0.0f, 60.0f));
+      if (particles) particles->PlayParticle(PT::kick, strikeAt, fl::QuatFromEuler(0.0f, 0.0f, 60.0f));
     }
     const int sound = kick ? fl::Random::Range(6, 8) : fl::Random::Range(0, 6);
     SoundManager::PlaySound(static_cast<SoundManager::SoundType>(sound), 1.0f, 1.0f, 0.0f);
@@ -196,9 +197,7 @@ void PlayerController::Hit() {
   PoseTrace::Note("hit", fmt::format("enemy:{}", enemy->GetQueueIndex()), enemy->IsDead());
   // Presentation only: the struck body reels (a killing blow has switched its ragdoll off).
   if (enemy->ragdollRig)
-    enemy->ragdollRig->Strike(
-        GetTransform().PrecisePosition() + glm::dvec3(StrikeEffectOffset(curAnimationType, GetTransform())),
-        (IsKick(curAnimationType) ? kKickImpulse : kStrikeImpulse) * f);
+    enemy->ragdollRig->Strike(strikeAt, (IsKick(curAnimationType) ? kKickImpulse : kStrikeImpulse) * f);
 }
 
 fl::Vec3 PlayerController::StrikeEffectPosition(AnimationType type, const fl::Transform& fighter) {
